@@ -1,0 +1,26 @@
+#include "lib/text/unicode.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UnicodeWhiteSpace, TrimTable) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {" \t\n\v\f\rabc \r\n", "abc"},
+      {"\u0085\u00a0\u1680abc\u2000\u200a", "abc"},
+      {"\u2028\u2029\u202f\u205f\u3000a b\u3000", "a b"},
+      {"\u200babc\u200b", "\u200babc\u200b"},  // zero width space is not White_Space
+      {"\ufeffabc", "\ufeffabc"},              // neither is the byte order mark
+      {"a\u00a0", "a"},
+      {" \xa0", "\xa0"},           // a lone continuation byte is not a space
+      {"\xc2 ", "\xc2"},           // a truncated sequence stays
+      {"\xc2\xa0\xa0", "\xa0"},  // the first two bytes are U+00A0
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(kelvo::text::trim_unicode_white_space(input), expected) << input;
+  }
+}
+
+}  // namespace
