@@ -79,6 +79,24 @@ void ServerProcess::send(std::string_view bytes) {
 
 void ServerProcess::close_input() { close_fd(input_); }
 
+void ServerProcess::close_output() { close_fd(output_); }
+
+std::optional<int> ServerProcess::exit_code_within(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (pid_ > 0) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      break;
+    } else {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  return exit_code_;
+}
+
 bool ServerProcess::read_some(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
   if (fd < 0) return false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -112,8 +130,8 @@ ServerProcess::Ending ServerProcess::finish(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   Ending ending;
   // Both outputs are drained together so that neither pipe can fill up and stall the server.
-  bool output_open = true;
-  bool errors_open = true;
+  bool output_open = output_ >= 0;
+  bool errors_open = errors_ >= 0;
   while ((output_open || errors_open) && std::chrono::steady_clock::now() < deadline) {
     pollfd watched[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
     if (::poll(watched, 2, 50) < 0) break;
@@ -125,18 +143,11 @@ ServerProcess::Ending ServerProcess::finish(std::chrono::milliseconds timeout) {
   while (auto line = read_line(0ms)) ending.lines.push_back(std::move(*line));
   if (!output_buffer_.empty()) ending.lines.push_back(std::exchange(output_buffer_, {}));
   ending.error_output = error_buffer_;
-  int status = 0;
-  while (pid_ > 0) {
-    const pid_t waited = ::waitpid(pid_, &status, WNOHANG);
-    if (waited == pid_) {
-      pid_ = -1;
-      ending.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    } else if (std::chrono::steady_clock::now() >= deadline) {
-      ADD_FAILURE() << "the server did not end in time";
-      break;
-    } else {
-      std::this_thread::sleep_for(5ms);
-    }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (const std::optional<int> code = exit_code_within(std::max(left, 0ms))) {
+    ending.exit_code = *code;
+  } else {
+    ADD_FAILURE() << "the server did not end in time";
   }
   return ending;
 }

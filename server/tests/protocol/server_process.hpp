@@ -24,6 +24,11 @@ class ServerProcess {
   void send(std::string_view bytes);
   void send_line(std::string_view line) { send(std::string(line) + "\n"); }
   void close_input();
+  // Stops reading standard output: the server's next write fails.
+  void close_output();
+
+  // The exit status if the process ends within `timeout` (the input stays open).
+  std::optional<int> exit_code_within(std::chrono::milliseconds timeout);
 
   // The next line of standard output without its line feed; nothing if none comes in time.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout = 5s);
@@ -44,6 +49,7 @@ class ServerProcess {
   bool read_some(int fd, std::string& into, std::chrono::steady_clock::time_point deadline);
 
   pid_t pid_ = -1;
+  std::optional<int> exit_code_;
   int input_ = -1;
   int output_ = -1;
   int errors_ = -1;
