@@ -77,6 +77,20 @@ void run_transcripts(const std::vector<Transcript>& transcripts) {
   }
 }
 
+// Starts a server and completes the handshake; the input stays open.
+void start_session(ServerProcess& server) {
+  server.send(handshake);
+  ASSERT_EQ(server.read_line(), handshake_answer);
+}
+
+// Closes the input: nothing more is written and the exit status is 0.
+void expect_clean_end(ServerProcess& server, std::string_view error_output = "") {
+  const ServerProcess::Ending ending = server.finish();
+  EXPECT_TRUE(ending.lines.empty());
+  EXPECT_EQ(ending.exit_code, 0);
+  EXPECT_EQ(ending.error_output, error_output);
+}
+
 TEST(Handshake, Transcripts) {
   const std::string ping = request("2", "ping");
   const std::string pong = result("2", "{}");
@@ -134,10 +148,7 @@ TEST(Handshake, NothingIsWrittenBeforeInitializeAndOnlyItsAnswerBeforeInitialize
   server.send_line(initialized);
   server.send_line(request("2", "ping"));
   EXPECT_EQ(server.read_line(), result("2", "{}"));
-  const ServerProcess::Ending ending = server.finish();
-  EXPECT_TRUE(ending.lines.empty());
-  EXPECT_EQ(ending.exit_code, 0);
-  EXPECT_EQ(ending.error_output, "");
+  expect_clean_end(server);
 }
 
 TEST(Requests, FixedAnswersUnsupportedMethodsAndIds) {
@@ -230,19 +241,6 @@ TEST(ToolCall, RefusalsComeBeforeAnyToolRuns) {
   run_transcripts(transcripts);
 }
 
-// Starts a server and completes the handshake; the input stays open.
-void start_session(ServerProcess& server) {
-  server.send(handshake);
-  ASSERT_EQ(server.read_line(), handshake_answer);
-}
-
-void expect_clean_end(ServerProcess& server) {
-  const ServerProcess::Ending ending = server.finish();
-  EXPECT_TRUE(ending.lines.empty());
-  EXPECT_EQ(ending.exit_code, 0);
-  EXPECT_EQ(ending.error_output, "");
-}
-
 TEST(ToolCall, ResultsCarryTheTextAndTheErrorFlag) {
   ServerProcess server;
   start_session(server);
@@ -283,10 +281,7 @@ TEST(ToolCall, PrintsOfAToolGoToStandardError) {
   start_session(server);
   server.send_line(tool_call("2", R"({"name":"print"})"));
   EXPECT_EQ(server.read_line(), tool_result("2", "printed", false));
-  const ServerProcess::Ending ending = server.finish();
-  EXPECT_TRUE(ending.lines.empty());
-  EXPECT_EQ(ending.exit_code, 0);
-  EXPECT_EQ(ending.error_output, "stray printf output\nstray stream output\n");
+  expect_clean_end(server, "stray printf output\nstray stream output\n");
 }
 
 TEST(ToolCall, AnswersReadyAfterTheInputEndedAreDropped) {
