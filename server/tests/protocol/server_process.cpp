@@ -40,8 +40,18 @@ ServerProcess::ServerProcess() {
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  // The server starts with SIGPIPE at its default, as a client would start it; ignoring it
+  // is the server's own business.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t default_signals;
+  sigemptyset(&default_signals);
+  sigaddset(&default_signals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &default_signals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>(PROTOCOL_TEST_SERVER), nullptr};
-  const int spawned = posix_spawn(&pid_, PROTOCOL_TEST_SERVER, &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid_, PROTOCOL_TEST_SERVER, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

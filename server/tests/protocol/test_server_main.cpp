@@ -1,6 +1,7 @@
 // A server with a few test tools, spoken to by the protocol tests over real pipes.
 //   echo {"text"}  answers the text          fail {"text"}  fails with the text
 //   slow {"ms"}    sleeps, then answers      print {}       prints to standard output
+//   throw {}       throws an exception
 // Exit status and the "Error: " line follow what the real program does.
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -70,6 +72,7 @@ const TestTool test_tools[] = {
     {"fail", "text", FieldKind::text, [](const Json& v) -> ToolOutcome { return Failure(v.get<std::string>()); }},
     {"slow", "ms", FieldKind::integer, [](const Json& v) { return sleep_for(v.get<std::int64_t>()); }},
     {"print", "", FieldKind::none, [](const Json&) { return print_to_stdout(); }},
+    {"throw", "", FieldKind::none, [](const Json&) -> ToolOutcome { throw std::runtime_error("boom"); }},
 };
 
 kelvo::mcp::ToolRegistry make_registry() {

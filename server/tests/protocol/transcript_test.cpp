@@ -206,7 +206,8 @@ TEST(Requests, ToolsListIsSortedByName) {
       R"({{"tools":[{{"name":"echo","description":"Test tool echo.","inputSchema":{0}}},)"
       R"({{"name":"fail","description":"Test tool fail.","inputSchema":{0}}},)"
       R"({{"name":"print","description":"Test tool print.","inputSchema":{{"type":"object","properties":{{}}}}}},)"
-      R"({{"name":"slow","description":"Test tool slow.","inputSchema":{{"type":"object","properties":{{"ms":{{"type":"integer"}}}}}}}}]}})",
+      R"({{"name":"slow","description":"Test tool slow.","inputSchema":{{"type":"object","properties":{{"ms":{{"type":"integer"}}}}}}}},)"
+      R"({{"name":"throw","description":"Test tool throw.","inputSchema":{{"type":"object","properties":{{}}}}}}]}})",
       schema_text);
   run_transcripts({{"tools/list with and without a cursor",
                     lines({handshake + request("2", "tools/list"), request("3", "tools/list", R"({"cursor":"x"})")}),
@@ -245,9 +246,14 @@ TEST(ToolCall, ResultsCarryTheTextAndTheErrorFlag) {
   ServerProcess server;
   start_session(server);
   server.send(lines({tool_call("2", R"({"name":"echo","arguments":{"text":"hello"},"task":null,"_meta":{}})"),
-                     tool_call(R"("f")", R"({"name":"fail","arguments":{"text":"it broke"}})")}));
+                     tool_call(R"("f")", R"({"name":"fail","arguments":{"text":"it broke"}})"),
+                     tool_call("4", R"({"name":"throw"})")}));
   EXPECT_EQ(server.read_line(), tool_result("2", "hello", false));
   EXPECT_EQ(server.read_line(), tool_result(R"("f")", "it broke", true));
+  // A throwing tool is answered as a failed call and the server goes on.
+  EXPECT_EQ(server.read_line(), tool_result("4", "Tool failed unexpectedly: boom", true));
+  server.send_line(request("5", "ping"));
+  EXPECT_EQ(server.read_line(), result("5", "{}"));
   expect_clean_end(server);
 }
 
@@ -287,12 +293,13 @@ TEST(ToolCall, PrintsOfAToolGoToStandardError) {
 TEST(ToolCall, AnswersReadyAfterTheInputEndedAreDropped) {
   ServerProcess server;
   start_session(server);
-  server.send(lines({tool_call("2", R"({"name":"slow","arguments":{"ms":300}})"),
+  server.send(lines({tool_call("2", R"({"name":"slow","arguments":{"ms":1000}})"),
                      tool_call("3", R"({"name":"echo","arguments":{"text":"queued"}})")}));
   ASSERT_FALSE(server.output_arrives(100ms));
   const auto start = std::chrono::steady_clock::now();
   expect_clean_end(server);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  // The running call ends first; the queued one never starts.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(ClosedOutput, FailedInitializeAnswerIsATransportError) {

@@ -82,15 +82,14 @@ class ToolExecutor {
   ToolExecutor(const ToolExecutor&) = delete;
   ToolExecutor& operator=(const ToolExecutor&) = delete;
 
-  // False when the thread could not be started; the call is then not run.
-  bool submit(AcceptedToolCall call) {
-    if (!started_) return false;
+  // Without its own thread (it could not be started) the call runs here and now.
+  void submit(AcceptedToolCall call) {
+    if (!started_) return answer(call);
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(std::move(call));
     }
     ready_.notify_one();
-    return true;
   }
 
  private:
@@ -111,10 +110,14 @@ class ToolExecutor {
         call = std::move(queue_.front());
         queue_.pop_front();
       }
-      const ToolOutcome outcome = run_body(call.body);
-      // After the end of the session the writer drops the answer.
-      (void)writer_.write_line(render_message(tool_result_message(call.id, outcome)));
+      answer(call);
     }
+  }
+
+  void answer(AcceptedToolCall& call) {
+    const ToolOutcome outcome = run_body(call.body);
+    // After the end of the session the writer drops the answer.
+    (void)writer_.write_line(render_message(tool_result_message(call.id, outcome)));
   }
 
   ToolOutcome run_body(ToolBody& body) {
@@ -174,10 +177,10 @@ void serve_requests(const ToolRegistry& tools, LineReader& reader, LineWriter& w
     if (message->shape != Message::Shape::request) continue;
     RequestHandling handling = answer_request(tools, *message);
     if (auto* call = std::get_if<AcceptedToolCall>(&handling)) {
-      if (executor.submit(std::move(*call))) continue;
-      handling = tool_result_message(message->id(), Failure("The tool executor could not be started"));
+      executor.submit(std::move(*call));
+    } else if (!writer.write_line(render_message(std::get<Json>(handling)))) {
+      break;
     }
-    if (!writer.write_line(render_message(std::get<Json>(handling)))) break;
   }
   // Answers that become ready after the input has ended are dropped.
   writer.close();
