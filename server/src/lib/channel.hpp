@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "lib/outcome.hpp"
@@ -17,6 +20,10 @@ inline constexpr const char* kReceiveOnClosedChannel = "receiving on a closed ch
 
 namespace channel_detail {
 
+// How long a receiver polls before it sleeps. A command and its reply are usually answered
+// within microseconds, and sleeping would add a thread wake-up on each side of the round trip.
+inline constexpr std::chrono::microseconds kPollBeforeSleep{50};
+
 template <typename T>
 struct State {
   std::mutex mutex;
@@ -24,6 +31,10 @@ struct State {
   std::deque<T> queue;
   std::size_t senders = 1;
   bool receiver_open = true;
+  // Mirrors "a value is queued or every sender is gone", set under the lock, read without it.
+  std::atomic<bool> has_news = false;
+
+  void update_news() { has_news.store(!queue.empty() || senders == 0, std::memory_order_release); }
 };
 
 }  // namespace channel_detail
@@ -53,6 +64,7 @@ class Sender {
       std::lock_guard lock(state_->mutex);
       if (state_->receiver_open) {
         state_->queue.push_back(std::move(value));
+        state_->update_news();
         state_->ready.notify_one();
         return {};
       }
@@ -64,7 +76,10 @@ class Sender {
   void release() {
     if (!state_) return;
     std::lock_guard lock(state_->mutex);
-    if (--state_->senders == 0) state_->ready.notify_one();
+    if (--state_->senders == 0) {
+      state_->update_news();
+      state_->ready.notify_one();
+    }
   }
 
   std::shared_ptr<channel_detail::State<T>> state_;
@@ -80,11 +95,17 @@ class Receiver {
   ~Receiver() { close(); }
 
   Outcome<T> receive() {
+    const auto poll_until = std::chrono::steady_clock::now() + channel_detail::kPollBeforeSleep;
+    while (!state_->has_news.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() < poll_until) {
+      std::this_thread::yield();
+    }
     std::unique_lock lock(state_->mutex);
     state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     if (state_->queue.empty()) return Failure(kReceiveOnClosedChannel);
     Outcome<T> value(std::in_place, std::move(state_->queue.front()));
     state_->queue.pop_front();
+    state_->update_news();
     return value;
   }
 
