@@ -1,0 +1,21 @@
+#include "lib/cell_limit.hpp"
+
+#include <fmt/format.h>
+
+namespace kelvo {
+
+std::uint64_t range_cell_count(const RangeBounds& bounds) {
+  const std::uint64_t rows = std::uint64_t{bounds.end_row} - bounds.start_row + 1;
+  const std::uint64_t columns = std::uint64_t{bounds.end_column} - bounds.start_column + 1;
+  return rows * columns;
+}
+
+Outcome<void> check_cell_limit(std::string_view range, std::uint64_t cell_count) {
+  if (cell_count > kMaxRangeCells) {
+    return Failure(fmt::format("Range '{}' covers {} cells, more than the limit of {} cells", range,
+                               cell_count, kMaxRangeCells));
+  }
+  return {};
+}
+
+}  // namespace kelvo
