@@ -49,7 +49,7 @@ bool is_schema_keyword(std::string_view key) {
 void swap_remove(Value& object, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) return;
-  const std::string last_key = (object.end() - 1).key();
+  const std::string last_key = object.get_ref<const Value::object_t&>().back().first;
   if (last_key == key) {
     object.erase(found);
     return;
