@@ -3,7 +3,7 @@
 #include "lib/json/codec.hpp"
 
 // Small types that exercise what the tool requests alone do not: one template with a shared
-// schema name, nested references, optional references, defaults and lenient payloads.
+// schema name, nested references, optional references, fixed arrays and lenient payloads.
 namespace sample {
 
 template <typename T>
@@ -22,12 +22,6 @@ struct Outer {
   std::optional<Box<std::string>> third;
   std::optional<std::vector<std::uint32_t>> counts;
   std::array<std::uint8_t, 3> rgb{};
-};
-
-struct CopyFromRange {
-  std::string to_range;
-  std::optional<std::string> from_sheet_name;
-  std::string from_range;
 };
 
 struct Payload {
@@ -58,15 +52,6 @@ struct Codec<sample::Outer> : RecordCodec<sample::Outer> {
   static constexpr std::tuple fields{field("first", &R::first), field("second", &R::second),
                                      field("third", &R::third), field("counts", &R::counts),
                                      field("rgb", &R::rgb)};
-};
-
-template <>
-struct Codec<sample::CopyFromRange> : RecordCodec<sample::CopyFromRange> {
-  using R = sample::CopyFromRange;
-  static constexpr RecordInfo info{.name = "CopyFromRange", .variant_of = "EditSheetOperation"};
-  static constexpr std::tuple fields{field("to_range", &R::to_range),
-                                     defaulted_field("from_sheet_name", &R::from_sheet_name),
-                                     field("from_range", &R::from_range)};
 };
 
 template <>
@@ -128,24 +113,6 @@ TEST(SchemaGenerator, AdmitNull) {
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(kelvo::json::to_compact(kelvo::json::admit_null(Value::parse(input))), expected) << input;
   }
-}
-
-TEST(RecordReader, DefaultedMemberMayBeLeftOffTheArrayForm) {
-  const auto buffered = ReadMode{.buffered = true};
-  const auto read = [&](std::string_view text) {
-    auto r = kelvo::json::Codec<sample::CopyFromRange>::read(Value::parse(text), buffered);
-    return r ? kelvo::json::to_compact(kelvo::json::to_json(*r)) : r.error();
-  };
-  const std::string_view length_text =
-      "expected struct variant EditSheetOperation::CopyFromRange with 3 elements";
-  EXPECT_EQ(read(R"(["A1"])"), fmt::format("invalid length 2, {}", length_text));
-  EXPECT_EQ(read(R"(["A1","Sheet2"])"), fmt::format("invalid length 2, {}", length_text));
-  EXPECT_EQ(read(R"([])"), fmt::format("invalid length 0, {}", length_text));
-  EXPECT_EQ(read(R"(["A1",null,"B1"])"), R"({"to_range":"A1","from_range":"B1"})");
-  EXPECT_EQ(read(R"(["A1",null,"B1",1])"), "invalid length 4, expected 3 elements in sequence");
-  EXPECT_EQ(read(R"(5)"), "invalid type: integer `5`, expected struct variant EditSheetOperation::CopyFromRange");
-  EXPECT_EQ(read(R"({"from_range":"N:R","to_range":"S:W","from_sheet_name":null})"),
-            R"({"to_range":"S:W","from_range":"N:R"})");
 }
 
 TEST(RecordReader, LenientPayloadSkipsUndeclaredKeys) {

@@ -8,6 +8,7 @@
 // stacks, and our readers only descend as far as the descriptors do.
 
 #include "lib/json/compact_writer.hpp"
+#include "lib/json/enumerations.hpp"
 #include "lib/json/messages.hpp"
 #include "lib/json/primitives.hpp"
 #include "lib/json/record.hpp"

@@ -77,6 +77,46 @@ struct RecordCodec {
     return Failure(invalid_type(value, mode, expecting()));
   }
 
+  // The data of an internally tagged variant: the object's members other than `tag_key`,
+  // or the array's elements from `first` on. Values of keys that are refused or skipped are
+  // never looked into.
+  static Outcome<T> read_object(const Value& value, ReadMode mode, std::string_view tag_key = {}) {
+    static constexpr auto names = field_names();
+    std::array<bool, field_count()> seen{};
+    T out{};
+    for (const auto& [key, member] : value.items()) {
+      if (!tag_key.empty() && key == tag_key) continue;
+      std::size_t index = 0;
+      while (index < names.size() && names[index] != key) ++index;
+      if (index == names.size()) {
+        if (!Codec<T>::info.denies_unknown_fields) continue;
+        return Failure(unknown_field(key, names));
+      }
+      if (seen[index]) return Failure(duplicate_field(names[index]));
+      seen[index] = true;
+      if (auto error = read_field(index, out, member, mode)) return Failure(std::move(*error));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!seen[i] && is_required(i)) return Failure(missing_field(names[i]));
+    }
+    return out;
+  }
+
+  static Outcome<T> read_array(const Value& value, ReadMode mode, std::size_t first = 0) {
+    constexpr std::size_t count = field_count();
+    const std::size_t given = value.size() - first;
+    T out{};
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i >= given) {
+        if (has_default(i)) continue;
+        return Failure(invalid_length(i, fmt::format("{} with {} element{}", expecting(), count, count == 1 ? "" : "s")));
+      }
+      if (auto error = read_field(i, out, value[first + i], mode)) return Failure(std::move(*error));
+    }
+    if (given > count) return Failure(too_many_elements(given, count, mode));
+    return out;
+  }
+
   static Value write(const T& record) {
     Value out = Value::object();
     for_each_field([&](const auto& f) {
@@ -150,43 +190,6 @@ struct RecordCodec {
     bool result = false;
     with_field(index, [&](const auto& f) { result = f.has_default; });
     return result;
-  }
-
-  // The object's members in their order; values of keys that are refused or skipped are
-  // never looked into.
-  static Outcome<T> read_object(const Value& value, ReadMode mode) {
-    static constexpr auto names = field_names();
-    std::array<bool, field_count()> seen{};
-    T out{};
-    for (const auto& [key, member] : value.items()) {
-      std::size_t index = 0;
-      while (index < names.size() && names[index] != key) ++index;
-      if (index == names.size()) {
-        if (!Codec<T>::info.denies_unknown_fields) continue;
-        return Failure(unknown_field(key, names));
-      }
-      if (seen[index]) return Failure(duplicate_field(names[index]));
-      seen[index] = true;
-      if (auto error = read_field(index, out, member, mode)) return Failure(std::move(*error));
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!seen[i] && is_required(i)) return Failure(missing_field(names[i]));
-    }
-    return out;
-  }
-
-  static Outcome<T> read_array(const Value& value, ReadMode mode) {
-    constexpr std::size_t count = field_count();
-    T out{};
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i >= value.size()) {
-        if (has_default(i)) continue;
-        return Failure(invalid_length(i, fmt::format("{} with {} element{}", expecting(), count, count == 1 ? "" : "s")));
-      }
-      if (auto error = read_field(i, out, value[i], mode)) return Failure(std::move(*error));
-    }
-    if (value.size() > count) return Failure(too_many_elements(value.size(), count, mode));
-    return out;
   }
 };
 
