@@ -1,0 +1,230 @@
+#include "lib/json/compact_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace kelvo::json {
+namespace {
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
+
+// Length of the well-formed UTF-8 sequence starting at text[i], or, when it is not
+// well formed, the negated length of its maximal ill-formed prefix (at least one byte),
+// which becomes one U+FFFD.
+int utf8_sequence(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) -> int {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : -1;
+  };
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int length = 0;
+  unsigned char second_lo = 0x80;
+  unsigned char second_hi = 0xBF;
+  if (in(lead, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (in(lead, 0xE0, 0xEF)) {
+    length = 3;
+    if (lead == 0xE0) second_lo = 0xA0;
+    if (lead == 0xED) second_hi = 0x9F;
+  } else if (in(lead, 0xF0, 0xF4)) {
+    length = 4;
+    if (lead == 0xF0) second_lo = 0x90;
+    if (lead == 0xF4) second_hi = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    const int c = byte(static_cast<std::size_t>(k));
+    const unsigned char lo = k == 1 ? second_lo : 0x80;
+    const unsigned char hi = k == 1 ? second_hi : 0xBF;
+    if (c < 0 || !in(static_cast<unsigned char>(c), lo, hi)) return -k;
+  }
+  return length;
+}
+
+void append_escaped_ascii(std::string& out, char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  const auto u = static_cast<unsigned char>(c);
+  if (u < 0x20) {
+    out += "\\u00";
+    out += hex[u >> 4];
+    out += hex[u & 0xF];
+  } else {
+    out += c;
+  }
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      append_escaped_ascii(out, text[i]);
+      ++i;
+      continue;
+    }
+    const int length = utf8_sequence(text, i);
+    if (length > 0) {
+      out.append(text.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+    } else {
+      out += replacement_character;
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  out += '"';
+}
+
+void append_double(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  if (x == 0.0) {
+    out += std::signbit(x) ? "-0.0" : "0.0";
+    return;
+  }
+  // Shortest round-trip digits, laid out by us: to_chars gives "d.ddde-07" style text.
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const auto e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  auto exponent_text = text.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  if (x < 0) out += '-';
+  const double magnitude = std::fabs(x);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (exponent >= 0) {
+      const auto whole = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        out += ".0";
+      } else {
+        out += digits.substr(0, whole);
+        out += '.';
+        out += digits.substr(whole);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+    return;
+  }
+  out += digits[0];
+  if (digits.size() > 1) {
+    out += '.';
+    out += digits.substr(1);
+  }
+  out += 'e';
+  out += std::to_string(exponent);
+}
+
+std::string double_text(double x) {
+  std::string out;
+  append_double(out, x);
+  return out;
+}
+
+namespace {
+
+void append_scalar(std::string& out, const Value& value) {
+  switch (value.type()) {
+    case Value::value_t::string:
+      append_quoted(out, value.get_ref<const std::string&>());
+      return;
+    case Value::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Value::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      return;
+    case Value::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      return;
+    case Value::value_t::number_float:
+      append_double(out, value.get<double>());
+      return;
+    default:
+      // Our parsers never produce binary or discarded values; null covers them too.
+      out += "null";
+      return;
+  }
+}
+
+// One open array or object while writing; the walk keeps its own stack so that deeply
+// nested values cannot exhaust the thread's stack.
+struct OpenContainer {
+  const Value* container;
+  std::size_t next;
+};
+
+}  // namespace
+
+void append_compact(std::string& out, const Value& value) {
+  std::vector<OpenContainer> open;
+  const Value* current = &value;
+  for (;;) {
+    if (current != nullptr) {
+      if (current->is_object()) {
+        out += '{';
+        open.push_back({current, 0});
+      } else if (current->is_array()) {
+        out += '[';
+        open.push_back({current, 0});
+      } else {
+        append_scalar(out, *current);
+      }
+      current = nullptr;
+    }
+    if (open.empty()) return;
+    auto& top = open.back();
+    const bool is_object = top.container->is_object();
+    if (top.next == top.container->size()) {
+      out += is_object ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (top.next > 0) out += ',';
+    if (is_object) {
+      const auto& member = *(top.container->get_ref<const Value::object_t&>().begin() +
+                             static_cast<std::ptrdiff_t>(top.next));
+      append_quoted(out, member.first);
+      out += ':';
+      current = &member.second;
+    } else {
+      current = &(*top.container)[top.next];
+    }
+    ++top.next;
+  }
+}
+
+std::string to_compact(const Value& value) {
+  std::string out;
+  append_compact(out, value);
+  return out;
+}
+
+}  // namespace kelvo::json
