@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "lib/json/compact_writer.hpp"
+
 namespace kelvo::mcp {
 
 namespace {
@@ -120,9 +122,7 @@ bool optional_member_is(const Json& object, std::string_view key, bool (Json::*i
 
 }  // namespace
 
-std::string render_message(const Json& message) {
-  return message.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string render_message(const Json& message) { return json::to_compact(message); }
 
 std::string_view Message::method() const { return body["method"].get_ref<const std::string&>(); }
 
