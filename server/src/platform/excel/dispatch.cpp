@@ -49,6 +49,12 @@ std::expected<std::variant<std::int32_t, std::string>, Fault> key_arg(const VARI
   return *index;
 }
 
+Reply nothing() {
+  VARIANT empty;
+  VariantInit(&empty);
+  return empty;
+}
+
 Reply object_reply(ExcelObject* created) {
   VARIANT value;
   VariantInit(&value);

@@ -44,6 +44,9 @@ std::expected<bool, Fault> bool_arg(const VARIANT& value);
 // An index (number) or a name (text), as collections' Item takes it.
 std::expected<std::variant<std::int32_t, std::string>, Fault> key_arg(const VARIANT& value);
 
+// The answer of a method that gives nothing back: VT_EMPTY.
+Reply nothing();
+
 class ExcelObject;
 Reply object_reply(ExcelObject* created);  // hands the creation reference to the reply
 
@@ -94,9 +97,7 @@ class ExcelClass : public ExcelObject {
     if (call.value != nullptr) {
       if (member.put == nullptr) return std::unexpected(Fault{DISP_E_MEMBERNOTFOUND, {}});
       if (auto done = member.put(self, call); !done) return std::unexpected(done.error());
-      VARIANT empty;
-      VariantInit(&empty);
-      return empty;
+      return nothing();
     }
     if (member.get == nullptr) return std::unexpected(Fault{DISP_E_MEMBERNOTFOUND, {}});
     return member.get(self, call);

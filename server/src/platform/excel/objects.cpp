@@ -119,7 +119,7 @@ class Range final : public ExcelClass<Range> {
     if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
     if (single_cell()) {
       const Cell* cell = sheet_->find(first().start_row, first().start_column);
-      return cell == nullptr ? variant_text("") : value_variant(cell->value);
+      return value_variant(cell == nullptr ? Value{} : cell->value);
     }
     if (cell_count(first()) > kMaxBlockCells) {
       return std::unexpected(excel_fault("The range is too large for the stand-in to read"));
@@ -596,7 +596,7 @@ std::span<const Member<Name>> Name::members() {
          auto defined = n.defined();
          if (!defined) return std::unexpected(defined.error());
          std::erase_if(n.workbook->names, [&](const DefinedName& d) { return &d == *defined; });
-         return variant_text("");
+         return nothing();
        },
        nullptr},
   };
@@ -699,7 +699,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
          const auto it = std::ranges::find(books, w.workbook);
          if (it == books.end()) return std::unexpected(excel_fault("The workbook is closed"));
          w.instance()->active_workbook = static_cast<std::size_t>(it - books.begin());
-         return variant_text("");
+         return nothing();
        },
        nullptr},
       // A workbook never saved has no file of its own to save into.
@@ -714,7 +714,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
          if (auto ok = save_workbook_file(*w.workbook, w.workbook->path); !ok) {
            return std::unexpected(excel_fault(ok.error()));
          }
-         return variant_text("");
+         return nothing();
        },
        nullptr},
       {"SaveCopyAs",
@@ -725,7 +725,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
          if (auto ok = save_workbook_file(*w.workbook, *path); !ok) {
            return std::unexpected(excel_fault(ok.error()));
          }
-         return variant_text("");
+         return nothing();
        },
        nullptr},
   };
@@ -866,7 +866,7 @@ std::span<const Member<Application>> Application::members() {
       {"Calculate",
        [](Application&, const Call& c) -> Reply {
          if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
-         return variant_text("");
+         return nothing();
        },
        nullptr},
   };
