@@ -1,7 +1,5 @@
 #include "lib/text/unicode.hpp"
 
-#include <optional>
-
 namespace kelvo::text {
 
 bool is_unicode_white_space(char32_t c) {
@@ -10,15 +8,7 @@ bool is_unicode_white_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-namespace {
-
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;
-};
-
-// Decodes one well-formed UTF-8 sequence at the start of `text`.
-std::optional<Decoded> decode_front(std::string_view text) {
+std::optional<Decoded> decode_utf8_front(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const auto b0 = static_cast<unsigned char>(text[0]);
   if (b0 < 0x80) return Decoded{b0, 1};
@@ -44,10 +34,12 @@ std::optional<Decoded> decode_front(std::string_view text) {
   return Decoded{cp, length};
 }
 
+namespace {
+
 // Decodes the well-formed UTF-8 sequence that ends `text`, if there is one.
 std::optional<Decoded> decode_back(std::string_view text) {
   for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
-    auto decoded = decode_front(text.substr(text.size() - length));
+    auto decoded = decode_utf8_front(text.substr(text.size() - length));
     if (decoded && decoded->length == length) return decoded;
   }
   return std::nullopt;
@@ -56,7 +48,7 @@ std::optional<Decoded> decode_back(std::string_view text) {
 }  // namespace
 
 std::string_view trim_unicode_white_space(std::string_view text) {
-  while (auto d = decode_front(text)) {
+  while (auto d = decode_utf8_front(text)) {
     if (!is_unicode_white_space(d->code_point)) break;
     text.remove_prefix(d->length);
   }

@@ -1,12 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kelvo::text {
 
 // True for the characters with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;
+};
+
+// Decodes one well-formed UTF-8 sequence at the start of `text`; nothing for a byte that does
+// not begin one (overlong forms and surrogates included).
+std::optional<Decoded> decode_utf8_front(std::string_view text);
 
 // Removes leading and trailing Unicode White_Space from UTF-8 text. Bytes that do not
 // form a valid UTF-8 sequence are never trimmed.
