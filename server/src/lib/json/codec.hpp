@@ -9,6 +9,7 @@
 
 #include "lib/json/compact_writer.hpp"
 #include "lib/json/enumerations.hpp"
+#include "lib/json/external_tagging.hpp"
 #include "lib/json/messages.hpp"
 #include "lib/json/primitives.hpp"
 #include "lib/json/record.hpp"
