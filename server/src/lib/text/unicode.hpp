@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kelvo::text {
@@ -11,5 +12,12 @@ bool is_unicode_white_space(char32_t c);
 // Removes leading and trailing Unicode White_Space from UTF-8 text. Bytes that do not
 // form a valid UTF-8 sequence are never trimmed.
 std::string_view trim_unicode_white_space(std::string_view text);
+
+// True when every byte belongs to a well-formed UTF-8 sequence (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
+std::string to_lossy_utf8(std::string_view text);
 
 }  // namespace kelvo::text
