@@ -71,6 +71,8 @@ TEST_F(ScriptRunnerTest, ResultsAndFailuresTable) {
       {"files.listFiles = null; return [Object.isFrozen(files), Object.isFrozen(excel), "
        "Object.keys(files), Object.keys(excel).length];",
        "[true,true,[\"listFiles\",\"readTextFile\",\"readJsonFile\"],8]"},
+      // The operation table cannot be replaced or removed.
+      {"__ops = null; delete globalThis.__ops; return files.listFiles();", "[]"},
       // Nothing queued as a microtask runs, not even after the value is known.
       {"Promise.resolve().then(() => { while (true) {} }); return 1;", "1"},
   };

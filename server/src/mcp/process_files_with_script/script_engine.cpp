@@ -1,9 +1,9 @@
 #include "mcp/process_files_with_script/script_engine.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +22,9 @@ namespace kelvo::mcp::process_files_with_script {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How far the heap may grow past its limit while a terminated script unwinds.
+constexpr std::size_t kHeapCeilingFactor = 4;
 
 // Terminates the script once it has run `budget` of JavaScript time. The clock stops while a
 // host operation runs.
@@ -126,16 +129,18 @@ void call_host_operation(const v8::FunctionCallbackInfo<v8::Value>& call) {
 
 struct HeapWatch {
   v8::Isolate* isolate = nullptr;
+  std::size_t ceiling = 0;
   bool reached = false;
 };
 
 // Ends the script instead of letting the engine abort the process; the raised limit leaves
-// room to unwind.
+// room to unwind. An engine builtin that never checks for termination can still exhaust the
+// raised limit, up to a ceiling, after which the engine's own out-of-memory handling applies.
 std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_t) {
   auto* watch = static_cast<HeapWatch*>(data);
   watch->reached = true;
   watch->isolate->TerminateExecution();
-  return current_limit * 2;
+  return std::max(current_limit, std::min(current_limit * 2, watch->ceiling));
 }
 
 v8::Local<v8::String> literal(v8::Isolate* isolate, std::string_view text) {
@@ -226,9 +231,6 @@ std::expected<std::string, ScriptError> run_in_context(v8::Isolate* isolate,
   v8::Local<v8::Value> value;
   if (!v8::Script::Compile(context, source, &origin).ToLocal(&script) ||
       !script->Run(context).ToLocal(&value)) {
-    if (caught.HasTerminated()) {
-      return std::unexpected(ScriptError{ScriptErrorKind::ScriptError, "script was terminated"});
-    }
     return std::unexpected(classify_exception_report(exception_report(isolate, context, caught)));
   }
   return result_text(isolate, value);
@@ -245,6 +247,7 @@ class Engine {
     params.constraints.ConfigureDefaultsFromHeapSize(0, limits.heap_bytes);
     isolate_ = v8::Isolate::New(params);
     heap_watch_.isolate = isolate_;
+    heap_watch_.ceiling = limits.heap_bytes * kHeapCeilingFactor;
     isolate_->AddNearHeapLimitCallback(&on_near_heap_limit, &heap_watch_);
     // Nothing the script queues is ever run: the run ends when the program's value is known.
     isolate_->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
