@@ -24,3 +24,29 @@ TEST(UnicodeWhiteSpace, TrimTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8, ValidityAndLossyTable) {
+  struct Case {
+    std::string_view input;
+    bool valid;
+    std::string_view lossy;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"abc \u00e9\u20ac\U0001F600", true, "abc \u00e9\u20ac\U0001F600"},
+      {"\ufeffx", true, "\ufeffx"},
+      {"a\xffz", false, "a\ufffdz"},
+      {"\xc0\xaf", false, "\ufffd\ufffd"},          // overlong "/"
+      {"\xed\xa0\x80", false, "\ufffd\ufffd\ufffd"},  // a surrogate
+      {"\xf4\x90\x80\x80", false, "\ufffd\ufffd\ufffd\ufffd"},  // beyond U+10FFFF
+      {"ok\xe2\x82", false, "ok\ufffd\ufffd"},      // truncated at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kelvo::text::is_valid_utf8(c.input), c.valid) << c.input;
+    EXPECT_EQ(kelvo::text::to_lossy_utf8(c.input), c.lossy) << c.input;
+  }
+}
+
+}  // namespace

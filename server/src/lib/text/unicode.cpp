@@ -59,4 +59,28 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    auto decoded = decode_utf8_front(text);
+    if (!decoded) return false;
+    text.remove_prefix(decoded->length);
+  }
+  return true;
+}
+
+std::string to_lossy_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    if (auto decoded = decode_utf8_front(text)) {
+      out.append(text.substr(0, decoded->length));
+      text.remove_prefix(decoded->length);
+    } else {
+      out.append("\xEF\xBF\xBD");
+      text.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
 }  // namespace kelvo::text
