@@ -67,4 +67,13 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text;
 }
 
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const auto decoded = decode_front(text);
+    if (!decoded) return false;
+    text.remove_prefix(decoded->length);
+  }
+  return true;
+}
+
 }  // namespace kelvo::text
