@@ -3,7 +3,6 @@
 #include <string>
 
 #include "lib/json/codec.hpp"
-#include "lib/json/text_writer.hpp"
 #include "lib/tool_schema/cell_value_codec.hpp"
 #include "lib/tool_schema/read_request_codecs.hpp"
 #include "lib/tool_schema/read_results.hpp"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "lib/json/codec.hpp"
-#include "lib/json/flatten.hpp"
 #include "lib/tool_schema/edit_operation_codecs.hpp"
 #include "lib/tool_schema/read_request_codecs.hpp"
 #include "mcp/server/requests.hpp"
