@@ -23,6 +23,23 @@ TEST(UnicodeWhiteSpace, TrimTable) {
   }
 }
 
+TEST(Utf8, Validity) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true},
+      {"abc", true},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é, €, an emoji
+      {"\xFF", false},
+      {"\xC3", false},                  // truncated
+      {"\xC0\xAF", false},              // overlong
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"a\x80" "b", false},             // lone continuation byte
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(kelvo::text::is_valid_utf8(input), expected) << input;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -10,10 +10,12 @@
 #include "lib/json/compact_writer.hpp"
 #include "lib/json/enumerations.hpp"
 #include "lib/json/external_tagging.hpp"
+#include "lib/json/flatten.hpp"
 #include "lib/json/messages.hpp"
 #include "lib/json/primitives.hpp"
 #include "lib/json/record.hpp"
 #include "lib/json/schema_generator.hpp"
+#include "lib/json/text_writer.hpp"
 
 namespace kelvo::json {
 

@@ -67,12 +67,19 @@ void append_escaped_ascii(std::string& out, char c) {
   }
 }
 
+bool needs_no_escape(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
 }  // namespace
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    // Runs of characters that need no escape are copied whole.
+    const std::size_t run = i;
+    while (i < text.size() && needs_no_escape(static_cast<unsigned char>(text[i]))) ++i;
+    out.append(text.substr(run, i - run));
+    if (i == text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       append_escaped_ascii(out, text[i]);
       ++i;
@@ -104,10 +111,12 @@ void append_double(std::string& out, double x) {
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const auto e = text.find('e');
-  std::string digits;
+  char digit_buffer[20];
+  std::size_t digit_count = 0;
   for (char c : text.substr(0, e)) {
-    if (c >= '0' && c <= '9') digits += c;
+    if (c >= '0' && c <= '9') digit_buffer[digit_count++] = c;
   }
+  const std::string_view digits(digit_buffer, digit_count);
   auto exponent_text = text.substr(e + 1);
   if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
   int exponent = 0;
@@ -139,7 +148,8 @@ void append_double(std::string& out, double x) {
     out += digits.substr(1);
   }
   out += 'e';
-  out += std::to_string(exponent);
+  char exponent_buffer[8];
+  out.append(exponent_buffer, std::to_chars(exponent_buffer, exponent_buffer + sizeof exponent_buffer, exponent).ptr);
 }
 
 std::string double_text(double x) {

@@ -66,9 +66,24 @@ struct StringEnumCodec {
   }
 };
 
-// The std::variant that an enumeration's descriptor points at (`Codec<T>::variant`).
 template <typename T>
-using VariantOf = std::remove_cvref_t<decltype(std::declval<T&>().*(Codec<T>::variant))>;
+inline constexpr bool is_variant = false;
+template <typename... A>
+inline constexpr bool is_variant<std::variant<A...>> = true;
+
+// The std::variant of an enumeration: the member its descriptor points at
+// (`Codec<T>::variant`), or the value itself when T is a std::variant.
+template <typename T>
+auto& variant_of(T& value) {
+  if constexpr (is_variant<std::remove_const_t<T>>) {
+    return value;
+  } else {
+    return value.*(Codec<std::remove_const_t<T>>::variant);
+  }
+}
+
+template <typename T>
+using VariantOf = std::remove_cvref_t<decltype(variant_of(std::declval<T&>()))>;
 
 // Calls fn(std::integral_constant<std::size_t, I>) for the alternative index I == index.
 template <std::size_t N, typename Fn>
@@ -217,7 +232,7 @@ struct UntaggedCodec {
   static Value write(const T& value) {
     return std::visit(
         [](const auto& alternative) { return Codec<std::remove_cvref_t<decltype(alternative)>>::write(alternative); },
-        value.*(Codec<T>::variant));
+        variant_of(value));
   }
 
   static Value schema(SchemaGenerator& generator) { return generator.reference<T>(); }
@@ -239,7 +254,7 @@ struct UntaggedCodec {
     auto data = Codec<std::variant_alternative_t<I, Variant>>::read(value, mode);
     if (!data) return;
     T result{};
-    result.*(Codec<T>::variant) = Variant(std::in_place_index<I>, std::move(*data));
+    variant_of(result) = Variant(std::in_place_index<I>, std::move(*data));
     out = std::move(result);
   }
 };

@@ -15,6 +15,7 @@
 #include "lib/json/messages.hpp"
 #include "lib/json/schema_generator.hpp"
 #include "lib/outcome.hpp"
+#include "lib/text/unicode.hpp"
 
 namespace kelvo::json {
 
@@ -28,11 +29,17 @@ namespace kelvo::json {
 template <typename T>
 struct Codec;
 
+// A string; also bytes that are valid UTF-8 (only trees converted from script values hold bytes).
 template <>
 struct Codec<std::string> {
   static Outcome<std::string> read(const Value& value, ReadMode mode) {
-    if (!value.is_string()) return Failure(invalid_type(value, mode, "a string"));
-    return value.get<std::string>();
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_binary()) {
+      const auto& bytes = value.get_binary();
+      std::string decoded(bytes.begin(), bytes.end());
+      if (kelvo::text::is_valid_utf8(decoded)) return decoded;
+    }
+    return Failure(invalid_type(value, mode, "a string"));
   }
   static Value write(const std::string& value) { return value; }
   static Value schema(SchemaGenerator&) { return Value::object({{"type", "string"}}); }

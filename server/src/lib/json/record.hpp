@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -77,29 +78,44 @@ struct RecordCodec {
     return Failure(invalid_type(value, mode, expecting()));
   }
 
+  // Which members have been read so far, one flag per member.
+  static auto none_seen() { return std::array<bool, field_count()>{}; }
+
   // The data of an internally tagged variant: the object's members other than `tag_key`,
   // or the array's elements from `first` on. Values of keys that are refused or skipped are
   // never looked into.
   static Outcome<T> read_object(const Value& value, ReadMode mode, std::string_view tag_key = {}) {
-    static constexpr auto names = field_names();
-    std::array<bool, field_count()> seen{};
+    auto seen = none_seen();
     T out{};
     for (const auto& [key, member] : value.items()) {
       if (!tag_key.empty() && key == tag_key) continue;
-      std::size_t index = 0;
-      while (index < names.size() && names[index] != key) ++index;
-      if (index == names.size()) {
-        if (!Codec<T>::info.denies_unknown_fields) continue;
-        return Failure(unknown_field(key, names));
-      }
-      if (seen[index]) return Failure(duplicate_field(names[index]));
-      seen[index] = true;
-      if (auto error = read_field(index, out, member, mode)) return Failure(std::move(*error));
+      auto taken = read_member(out, seen, key, member, mode);
+      if (!taken) return Failure(std::move(taken.error()));
+      if (!*taken && Codec<T>::info.denies_unknown_fields) return Failure(unknown_field(key, field_names()));
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!seen[i] && is_required(i)) return Failure(missing_field(names[i]));
-    }
+    if (auto error = check_required(seen)) return Failure(std::move(*error));
     return out;
+  }
+
+  // Reads the member named `key` into `out`; false when the record declares no such member.
+  static Outcome<bool> read_member(T& out, std::span<bool> seen, std::string_view key, const Value& value, ReadMode mode) {
+    static constexpr auto names = field_names();
+    std::size_t index = 0;
+    while (index < names.size() && names[index] != key) ++index;
+    if (index == names.size()) return false;
+    if (seen[index]) return Failure(duplicate_field(names[index]));
+    seen[index] = true;
+    if (auto error = read_field(index, out, value, mode)) return Failure(std::move(*error));
+    return true;
+  }
+
+  // "missing field" for the first required member, in declaration order, not read.
+  static std::optional<std::string> check_required(std::span<const bool> seen) {
+    static constexpr auto names = field_names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (!seen[i] && is_required(i)) return missing_field(names[i]);
+    }
+    return std::nullopt;
   }
 
   static Outcome<T> read_array(const Value& value, ReadMode mode, std::size_t first = 0) {
@@ -153,12 +169,13 @@ struct RecordCodec {
                       Codec<T>::fields);
   }
 
- private:
+  // Calls fn(field) for each member descriptor in declaration order.
   template <typename Fn>
   static void for_each_field(Fn&& fn) {
     std::apply([&](const auto&... f) { (fn(f), ...); }, Codec<T>::fields);
   }
 
+ private:
   template <typename Fn>
   static void with_field(std::size_t index, Fn&& fn) {
     std::size_t i = 0;

@@ -91,4 +91,9 @@ using ReadSheetSliceResult =
                  ReadSheetSheetsResult<ReadSheetValueCell>,
                  ReadSheetSheetsResult<ReadSheetFormattedValueCell>>;
 
+// The answer of read_sheet: one slice result per requested slice, in request order.
+struct ReadSheetResponse {
+  std::vector<ReadSheetSliceResult> slices;
+};
+
 }  // namespace kelvo

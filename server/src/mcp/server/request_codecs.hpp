@@ -1,6 +1,8 @@
 #pragma once
 
 #include "lib/json/codec.hpp"
+#include "lib/tool_schema/edit_operation_codecs.hpp"
+#include "lib/tool_schema/read_request_codecs.hpp"
 #include "mcp/server/requests.hpp"
 
 // JSON descriptors of the tool argument records: member names in declaration order.
@@ -122,6 +124,27 @@ struct Codec<server::InsertDeleteRequest> : RecordCodec<server::InsertDeleteRequ
   static constexpr std::tuple fields{field("session_id", &R::session_id),
                                      field("workbook_name", &R::workbook_name),
                                      field("sheet_name", &R::sheet_name), field("operations", &R::operations),
+                                     field("user_note", &R::user_note)};
+};
+
+// sheet_name and operations (the embedded edit part) stand after workbook_name.
+template <>
+struct Codec<server::EditSheetRequest> : FlattenedRecordCodec<server::EditSheetRequest> {
+  using R = server::EditSheetRequest;
+  static constexpr RecordInfo info = tool_request("EditSheetRequest");
+  static constexpr std::tuple fields{field("session_id", &R::session_id),
+                                     field("workbook_name", &R::workbook_name),
+                                     field("user_note", &R::user_note)};
+  static constexpr auto flattened = &R::edit;
+  static constexpr std::size_t flattened_at = 2;
+};
+
+template <>
+struct Codec<server::ReadSheetRequest> : RecordCodec<server::ReadSheetRequest> {
+  using R = server::ReadSheetRequest;
+  static constexpr RecordInfo info = tool_request("ReadSheetRequest");
+  static constexpr std::tuple fields{field("session_id", &R::session_id),
+                                     field("workbook_name", &R::workbook_name), field("slices", &R::slices),
                                      field("user_note", &R::user_note)};
 };
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/tool_schema/edit_operations.hpp"
+#include "lib/tool_schema/read_requests.hpp"
+
 // The argument records of the tools, as plain data. Members stand in declaration order,
 // which is also their JSON order; an absent optional member is distinct from an empty text.
 // Their JSON codecs live in request_codecs.hpp.
@@ -94,6 +97,22 @@ struct InsertDeleteRequest {
   std::string workbook_name;
   std::string sheet_name;
   std::vector<InsertDeleteItem> operations;
+  std::optional<std::string> user_note;
+};
+
+// The edit part's two members stand beside the others in the JSON form, without nesting.
+struct EditSheetRequest {
+  std::optional<std::string> session_id;
+  std::string workbook_name;
+  EditSheetOperationRequest edit;
+  std::optional<std::string> user_note;
+  friend bool operator==(const EditSheetRequest&, const EditSheetRequest&) = default;
+};
+
+struct ReadSheetRequest {
+  std::optional<std::string> session_id;
+  std::string workbook_name;
+  std::vector<ReadSheetSliceRequest> slices;
   std::optional<std::string> user_note;
 };
 
