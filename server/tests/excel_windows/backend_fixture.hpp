@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "lib/excel_windows/windows_excel_backend.hpp"
@@ -70,6 +72,16 @@ class ComBackendTest : public LeakCheckedTest {
 inline std::vector<std::string> calls_of(const excel_standin::Instance& excel) {
   std::vector<std::string> out;
   for (const auto& entry : excel.journal) out.push_back(entry.object + "." + entry.member);
+  return out;
+}
+
+// "Object.Member(arguments)" of each journal entry, in order.
+inline std::vector<std::string> described_calls(const excel_standin::Instance& excel) {
+  std::vector<std::string> out;
+  for (const auto& entry : excel.journal) {
+    out.push_back(fmt::format("{}.{}({})", entry.object, entry.member,
+                              fmt::join(entry.arguments, ",")));
+  }
   return out;
 }
 

@@ -82,9 +82,18 @@ void move_sizes(std::map<std::uint32_t, double>& sizes, std::uint32_t from, std:
   }
 }
 
-std::size_t code_points(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+// The width of the longest line, in characters.
+std::size_t widest_line(std::string_view text) {
+  std::size_t widest = 0;
+  std::size_t current = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      current = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      widest = std::max(widest, ++current);
+    }
+  }
+  return widest;
 }
 
 }  // namespace
@@ -155,7 +164,7 @@ void auto_fit(Sheet& sheet, const RangeBounds& area, Axis axis) {
         axis == Axis::rows
             ? std::min(kMaxRowHeight,
                        kLineHeight * static_cast<double>(1 + std::ranges::count(text, '\n')))
-            : std::min(kMaxColumnWidth, static_cast<double>(code_points(text)));
+            : std::min(kMaxColumnWidth, static_cast<double>(widest_line(text)));
     fitted[line] = std::max(fitted[line], size);
   }
   auto& sizes = sizes_of(sheet, axis);

@@ -23,7 +23,7 @@ Outcome<void> insert_cells(Sheet& sheet, const RangeBounds& area, Axis axis);
 void delete_cells(Sheet& sheet, const RangeBounds& area, Axis axis);
 
 // Fits the row heights (Axis::rows) or column widths (Axis::columns) of `area` to the cells
-// inside it: a column is as wide as its longest text in characters (at most 255), a row is 15
+// inside it: a column is as wide as its longest line of text in characters (at most 255), a row is 15
 // points per line of its tallest text (at most 409); a line without content goes back to the
 // standard size.
 void auto_fit(Sheet& sheet, const RangeBounds& area, Axis axis);

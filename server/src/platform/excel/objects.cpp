@@ -565,6 +565,27 @@ class Worksheet final : public ExcelClass<Worksheet> {
   std::shared_ptr<Sheet> sheet;
 };
 
+// Rows and Columns of a sheet: all of them, or with an index the one row (column).
+template <bool Rows>
+Reply whole_lines(Worksheet& w, const Call& c) {
+  if (auto ok = expect_args(c, 0, 1); !ok) return std::unexpected(ok.error());
+  std::uint32_t from = 1;
+  std::uint32_t to = Rows ? kMaxRows : kMaxColumns;
+  if (!c.args.empty()) {
+    auto index = int_arg(*c.args[0]);
+    if (!index) return std::unexpected(index.error());
+    if (*index < 1 || static_cast<std::uint32_t>(*index) > to) {
+      return std::unexpected(excel_fault(fmt::format(
+          "Unable to get the {} property of the Worksheet class", Rows ? "Rows" : "Columns")));
+    }
+    from = to = static_cast<std::uint32_t>(*index);
+  }
+  const RangeBounds lines = Rows ? RangeBounds{from, 1, to, kMaxColumns}
+                                 : RangeBounds{1, from, kMaxRows, to};
+  return object_reply(new Range(w.instance(), w.workbook, w.sheet, {lines},
+                                Rows ? Span::rows : Span::columns));
+}
+
 std::span<const Member<Worksheet>> Worksheet::members() {
   static const Member<Worksheet> table[] = {
       {"Name",
@@ -598,6 +619,8 @@ std::span<const Member<Worksheet>> Worksheet::members() {
              new Range(w.instance(), w.workbook, w.sheet, {used_bounds(*w.sheet)}));
        },
        nullptr},
+      {"Rows", &whole_lines<true>, nullptr},
+      {"Columns", &whole_lines<false>, nullptr},
       // Move(Before): the sheet goes just before another sheet of its workbook and becomes
       // the active one.
       {"Move",
