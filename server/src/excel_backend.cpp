@@ -1,11 +1,12 @@
 #include "excel_backend.hpp"
 
 #include "lib/excel_mock/mock_excel_backend.hpp"
+#include "lib/excel_windows/windows_excel_backend.hpp"
 
 namespace kelvo {
 
 Outcome<std::unique_ptr<ExcelBackend>> create_excel_backend(bool use_com) {
-  if (use_com) return Failure("COM backend is not available in this build");
+  if (use_com) return excel_windows::WindowsExcelBackend::create();
   return std::make_unique<MockExcelBackend>();
 }
 

@@ -72,7 +72,6 @@ TEST(ExcelWorkerStart, BackendCreationFailureTextIsPassedThrough) {
     return Failure("CoInitializeEx failed (0x80010106)");
   });
   EXPECT_EQ(error_of(started), "CoInitializeEx failed (0x80010106)");
-  EXPECT_EQ(error_of(start_excel_worker(true)), "COM backend is not available in this build");
 }
 
 TEST(ExcelWorkerStart, ThreadEndingWithoutAReportIsAnInitializationFailure) {

@@ -323,11 +323,10 @@ TEST(MockCalculation, ModeIsSharedByAllSessions) {
   EXPECT_EQ(backend.get_calculation(std::nullopt).value(), -4135);
 }
 
-TEST(CreateExcelBackend, InMemoryAlwaysAndComNotInThisBuild) {
+TEST(CreateExcelBackend, InMemoryAlways) {
   auto memory = create_excel_backend(false);
   ASSERT_TRUE(memory);
   EXPECT_NE(dynamic_cast<MockExcelBackend*>(memory->get()), nullptr);
-  EXPECT_EQ(error_of(create_excel_backend(true)), "COM backend is not available in this build");
 }
 
 }  // namespace

@@ -335,3 +335,69 @@ TEST_F(StandinContract, Names) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StandinContract, WorksheetMoveDeleteRowsAndColumns) {
+  run({
+      {"sheets", "Add", kCall, {}, "DISPATCH:Worksheet(Sheet2)"},  // order: Sheet2, Sheet1
+      {"sheet", "Rows", kCall, {3}, "DISPATCH:Range(Sheet1!$3:$3)"},
+      {"sheet", "Columns", kCall, {2}, "DISPATCH:Range(Sheet1!$B:$B)"},
+      {"sheet", "Rows", kGet, {}, "DISPATCH:Range(Sheet1!$A:$XFD)"},
+      {"sheet", "Rows", kCall, {0},
+       "ERR:Unable to get the Rows property of the Worksheet class (0x80020009)"},
+      {"sheet", "Columns", kCall, {16385},
+       "ERR:Unable to get the Columns property of the Worksheet class (0x80020009)"},
+  });
+  // Move(Before) takes a sheet of the same workbook.
+  DispatchPtr first = call_dispatch_method(objects["sheets"].get(), "Item", {variant_i4(1)}).value();
+  auto moved = dispatch_invoke(objects["sheet"].get(), "Move", kCall,
+                               {variant_dispatch(first.get())});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(describe_variant(moved->get()), "EMPTY");
+  EXPECT_EQ(instance->workbooks[0]->sheets[0]->name, "Sheet1");
+  EXPECT_EQ(instance->workbooks[0]->active_sheet, 0u);
+  EXPECT_EQ(dispatch_invoke(objects["sheet"].get(), "Move", kCall, {variant_i4(1)}).error().text(),
+            "Type mismatch. (0x80020005)");
+  run({
+      {"sheet", "Delete", kCall, {}, "BOOL:true"},
+      {"sheets", "Count", kGet, {}, "I4:1"},
+      {"sheet", "Name", kGet, {}, "BSTR:Sheet1"},
+      {"sheet", "Delete", kCall, {}, "ERR:The sheet has been deleted (0x80020009)"},
+  });
+  DispatchPtr last = call_dispatch_method(objects["sheets"].get(), "Item", {variant_i4(1)}).value();
+  EXPECT_EQ(dispatch_invoke(last.get(), "Delete", kCall, {}).error().text(),
+            "A workbook must contain at least one visible worksheet. (0x80020009)");
+}
+
+TEST_F(StandinContract, RangeInsertDeleteAutoFitAndFormatConditions) {
+  run({
+      {"range:B2", "Value2", kPut, {std::string("moving")}, "EMPTY"},
+      {"range:B2:C3", "EntireRow", kGet, {}, "DISPATCH:Range(Sheet1!$2:$3)"},
+      {"range:B2:C3", "EntireColumn", kGet, {}, "DISPATCH:Range(Sheet1!$B:$C)"},
+      {"range:B1", "Insert", kCall, {-4121}, "BOOL:true"},  // down
+      {"range:B3", "Value2", kGet, {}, "BSTR:moving"},
+      {"range:A3", "Insert", kCall, {-4161}, "BOOL:true"},  // right
+      {"range:C3", "Value2", kGet, {}, "BSTR:moving"},
+      {"range:A3:B3", "Delete", kCall, {-4159}, "BOOL:true"},  // left
+      {"range:A3", "Value2", kGet, {}, "BSTR:moving"},
+      {"range:A1:A2", "Delete", kCall, {}, "BOOL:true"},  // taller than wide: left
+      {"range:A1", "Delete", kCall, {-4162}, "BOOL:true"},  // up
+      {"range:A2", "Value2", kGet, {}, "BSTR:moving"},
+      {"range:A1", "Insert", kCall, {1}, "ERR:Insert method of Range class failed (0x80020009)"},
+      {"range:A1,B1", "Delete", kCall, {}, "ERR:Delete method of Range class failed (0x80020009)"},
+      {"range:A1:A2", "AutoFit", kCall, {}, "ERR:AutoFit method of Range class failed (0x80020009)"},
+      {"range:A1:A2.Columns", "AutoFit", kCall, {}, "BOOL:true"},
+      {"range:A1", "ColumnWidth", kGet, {}, "R8:6"},
+      {"range:A1:A2.Rows", "AutoFit", kCall, {}, "BOOL:true"},
+      {"range:A2", "RowHeight", kGet, {}, "R8:15"},
+      {"range:A1:C3.FormatConditions", "Count", kGet, {}, "I4:0"},
+  });
+  instance->workbooks[0]->sheets[0]->format_conditions.push_back({{{3, 3, 4, 4}}});
+  run({
+      {"range:A1:C3.FormatConditions", "Count", kGet, {}, "I4:1"},
+      {"range:A1:B2.FormatConditions", "Count", kGet, {}, "I4:0"},
+  });
+}
+
+}  // namespace

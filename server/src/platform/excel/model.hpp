@@ -40,11 +40,17 @@ struct Cell {
 // Keys order cells row by row, left to right.
 using CellKey = std::pair<std::uint32_t, std::uint32_t>;  // (row, column)
 
+// A conditional-format rule, as far as the stand-in keeps one: the cells it applies to.
+struct FormatCondition {
+  std::vector<RangeBounds> applies_to;
+};
+
 struct Sheet {
   std::string name;
   std::map<CellKey, Cell> cells;
   std::map<std::uint32_t, double> row_heights;
   std::map<std::uint32_t, double> column_widths;
+  std::vector<FormatCondition> format_conditions;
 
   const Cell* find(std::uint32_t row, std::uint32_t column) const;
   // Stores `cell`, dropping it from the store when it is blank.

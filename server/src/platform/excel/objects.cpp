@@ -10,6 +10,7 @@
 
 #include "lib/excel_windows/com_helpers.hpp"
 #include "platform/excel/dispatch.hpp"
+#include "platform/excel/layout.hpp"
 
 namespace kelvo::excel_standin {
 
@@ -24,6 +25,11 @@ constexpr std::int32_t kCellTypeFormulas = -4123;
 // Beyond this many cells a block read or write is refused rather than run out of memory.
 constexpr std::uint64_t kMaxBlockCells = 5'000'000;
 constexpr HRESULT kErrorScodeBase = hresult_of(0x800A0000);
+// XlInsertShiftDirection and XlDeleteShiftDirection.
+constexpr std::int32_t kShiftDown = -4121;
+constexpr std::int32_t kShiftToRight = -4161;
+constexpr std::int32_t kShiftUp = -4162;
+constexpr std::int32_t kShiftToLeft = -4159;
 
 std::uint64_t cell_count(const RangeBounds& area) {
   return std::uint64_t{area.end_row - area.start_row + 1} *
@@ -81,6 +87,48 @@ std::expected<Cell, Fault> cell_from_variant(const VARIANT& value) {
 void assign(Sheet& sheet, std::uint32_t row, std::uint32_t column, Cell entry) {
   if (const Cell* old = sheet.find(row, column)) entry.number_format = old->number_format;
   sheet.put(row, column, std::move(entry));
+}
+
+bool overlaps(const RangeBounds& a, const RangeBounds& b) {
+  return a.start_row <= b.end_row && b.start_row <= a.end_row &&
+         a.start_column <= b.end_column && b.start_column <= a.end_column;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The conditional-format rules that touch a range.
+class FormatConditions final : public ExcelClass<FormatConditions> {
+ public:
+  FormatConditions(std::shared_ptr<Instance> instance, std::shared_ptr<Sheet> sheet,
+                   std::vector<RangeBounds> areas)
+      : ExcelClass(std::move(instance)), sheet(std::move(sheet)), areas(std::move(areas)) {}
+
+  static std::span<const Member<FormatConditions>> members();
+  std::string describe() const override {
+    return fmt::format("FormatConditions({}!{})", sheet->name, format_address(areas));
+  }
+
+  std::shared_ptr<Sheet> sheet;
+  std::vector<RangeBounds> areas;
+};
+
+std::span<const Member<FormatConditions>> FormatConditions::members() {
+  static const Member<FormatConditions> table[] = {
+      {"Count",
+       [](FormatConditions& f, const Call& c) -> Reply {
+         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+         const auto touches = [&](const FormatCondition& rule) {
+           return std::ranges::any_of(rule.applies_to, [&](const RangeBounds& a) {
+             return std::ranges::any_of(f.areas,
+                                        [&](const RangeBounds& b) { return overlaps(a, b); });
+           });
+         };
+         return variant_i4(
+             static_cast<std::int32_t>(std::ranges::count_if(f.sheet->format_conditions, touches)));
+       },
+       nullptr},
+  };
+  return table;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,6 +404,59 @@ class Range final : public ExcelClass<Range> {
     return {};
   }
 
+  // Insert and Delete move cells along one axis: entire rows and columns move as such, an
+  // explicit Shift decides for other cells, and without one the range's shape does (a range
+  // taller than wide moves cells sideways).
+  std::expected<Axis, Fault> shift_axis(const Call& call, std::int32_t along_rows,
+                                        std::int32_t along_columns,
+                                        std::string_view method) const {
+    const auto failed = [&] {
+      return std::unexpected(excel_fault(fmt::format("{} method of Range class failed", method)));
+    };
+    if (areas_.size() != 1) return failed();
+    const auto& a = first();
+    if (a.start_column == 1 && a.end_column == kMaxColumns) return Axis::rows;
+    if (a.start_row == 1 && a.end_row == kMaxRows) return Axis::columns;
+    if (call.args.empty()) {
+      return (a.end_row - a.start_row) > (a.end_column - a.start_column) ? Axis::columns
+                                                                        : Axis::rows;
+    }
+    auto shift = int_arg(*call.args[0]);
+    if (!shift) return std::unexpected(shift.error());
+    if (*shift == along_rows) return Axis::rows;
+    if (*shift == along_columns) return Axis::columns;
+    return failed();
+  }
+
+  Reply insert(const Call& call) {
+    if (auto ok = expect_args(call, 0, 2); !ok) return std::unexpected(ok.error());
+    auto axis = shift_axis(call, kShiftDown, kShiftToRight, "Insert");
+    if (!axis) return std::unexpected(axis.error());
+    if (auto done = insert_cells(*sheet_, first(), *axis); !done) {
+      return std::unexpected(excel_fault(done.error()));
+    }
+    return variant_bool(true);
+  }
+
+  Reply remove(const Call& call) {
+    if (auto ok = expect_args(call, 0, 1); !ok) return std::unexpected(ok.error());
+    auto axis = shift_axis(call, kShiftUp, kShiftToLeft, "Delete");
+    if (!axis) return std::unexpected(axis.error());
+    delete_cells(*sheet_, first(), *axis);
+    return variant_bool(true);
+  }
+
+  // Only whole rows or columns (Rows, Columns, EntireRow, EntireColumn) can be fitted.
+  Reply fit(const Call& call) {
+    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+    const auto& a = first();
+    const bool rows = span_ == Span::rows || (a.start_column == 1 && a.end_column == kMaxColumns);
+    const bool columns = span_ == Span::columns || (a.start_row == 1 && a.end_row == kMaxRows);
+    if (!rows && !columns) return std::unexpected(excel_fault("AutoFit method of Range class failed"));
+    for (const auto& area : areas_) auto_fit(*sheet_, area, rows ? Axis::rows : Axis::columns);
+    return variant_bool(true);
+  }
+
   friend struct RangeMembers;
   std::shared_ptr<Workbook> workbook_;
   std::shared_ptr<Sheet> sheet_;
@@ -398,6 +499,25 @@ struct RangeMembers {
   static PutReply set_row_height(Range& r, const Call& c) { return r.put_size<true>(c); }
   static Reply column_width(Range& r, const Call& c) { return r.get_size<false>(c); }
   static PutReply set_column_width(Range& r, const Call& c) { return r.put_size<false>(c); }
+  static Reply entire_row(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    std::vector<RangeBounds> rows;
+    for (const auto& a : r.areas_) rows.push_back({a.start_row, 1, a.end_row, kMaxColumns});
+    return object_reply(r.derived(std::move(rows)));
+  }
+  static Reply entire_column(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    std::vector<RangeBounds> columns;
+    for (const auto& a : r.areas_) columns.push_back({1, a.start_column, kMaxRows, a.end_column});
+    return object_reply(r.derived(std::move(columns)));
+  }
+  static Reply insert(Range& r, const Call& c) { return r.insert(c); }
+  static Reply remove(Range& r, const Call& c) { return r.remove(c); }
+  static Reply auto_fit(Range& r, const Call& c) { return r.fit(c); }
+  static Reply format_conditions(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    return object_reply(new FormatConditions(r.instance(), r.sheet_, r.areas_));
+  }
 };
 
 std::span<const Member<Range>> Range::members() {
@@ -414,6 +534,12 @@ std::span<const Member<Range>> Range::members() {
       {"SpecialCells", &M::special_cells, nullptr},
       {"RowHeight", &M::row_height, &M::set_row_height},
       {"ColumnWidth", &M::column_width, &M::set_column_width},
+      {"EntireRow", &M::entire_row, nullptr},
+      {"EntireColumn", &M::entire_column, nullptr},
+      {"Insert", &M::insert, nullptr},
+      {"Delete", &M::remove, nullptr},
+      {"AutoFit", &M::auto_fit, nullptr},
+      {"FormatConditions", &M::format_conditions, nullptr},
   };
   return table;
 }
@@ -428,10 +554,37 @@ class Worksheet final : public ExcelClass<Worksheet> {
 
   static std::span<const Member<Worksheet>> members();
   std::string describe() const override { return fmt::format("Worksheet({})", sheet->name); }
+  // Where the sheet stands in its workbook; none once deleted.
+  std::optional<std::size_t> position() const {
+    const auto it = std::ranges::find(workbook->sheets, sheet);
+    if (it == workbook->sheets.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - workbook->sheets.begin());
+  }
 
   std::shared_ptr<Workbook> workbook;
   std::shared_ptr<Sheet> sheet;
 };
+
+// Rows and Columns of a sheet: all of them, or with an index the one row (column).
+template <bool Rows>
+Reply whole_lines(Worksheet& w, const Call& c) {
+  if (auto ok = expect_args(c, 0, 1); !ok) return std::unexpected(ok.error());
+  std::uint32_t from = 1;
+  std::uint32_t to = Rows ? kMaxRows : kMaxColumns;
+  if (!c.args.empty()) {
+    auto index = int_arg(*c.args[0]);
+    if (!index) return std::unexpected(index.error());
+    if (*index < 1 || static_cast<std::uint32_t>(*index) > to) {
+      return std::unexpected(excel_fault(fmt::format(
+          "Unable to get the {} property of the Worksheet class", Rows ? "Rows" : "Columns")));
+    }
+    from = to = static_cast<std::uint32_t>(*index);
+  }
+  const RangeBounds lines = Rows ? RangeBounds{from, 1, to, kMaxColumns}
+                                 : RangeBounds{1, from, kMaxRows, to};
+  return object_reply(new Range(w.instance(), w.workbook, w.sheet, {lines},
+                                Rows ? Span::rows : Span::columns));
+}
 
 std::span<const Member<Worksheet>> Worksheet::members() {
   static const Member<Worksheet> table[] = {
@@ -464,6 +617,51 @@ std::span<const Member<Worksheet>> Worksheet::members() {
          if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
          return object_reply(
              new Range(w.instance(), w.workbook, w.sheet, {used_bounds(*w.sheet)}));
+       },
+       nullptr},
+      {"Rows", &whole_lines<true>, nullptr},
+      {"Columns", &whole_lines<false>, nullptr},
+      // Move(Before): the sheet goes just before another sheet of its workbook and becomes
+      // the active one.
+      {"Move",
+       [](Worksheet& w, const Call& c) -> Reply {
+         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
+         const auto* before = c.args[0]->vt == VT_DISPATCH
+                                  ? dynamic_cast<const Worksheet*>(c.args[0]->pdispVal)
+                                  : nullptr;
+         if (before == nullptr) return std::unexpected(Fault{DISP_E_TYPEMISMATCH, {}});
+         if (before->workbook != w.workbook) {
+           return std::unexpected(
+               excel_fault("The stand-in moves sheets within their own workbook only"));
+         }
+         auto& sheets = w.workbook->sheets;
+         const auto moved = w.position();
+         const auto target = before->position();
+         if (!moved || !target) return std::unexpected(excel_fault("The sheet has been deleted"));
+         auto sheet = sheets[*moved];
+         sheets.erase(sheets.begin() + static_cast<std::ptrdiff_t>(*moved));
+         const auto at = *target > *moved ? *target - 1 : *target;
+         sheets.insert(sheets.begin() + static_cast<std::ptrdiff_t>(at), std::move(sheet));
+         w.workbook->active_sheet = at;
+         return nothing();
+       },
+       nullptr},
+      // No confirmation prompt is modelled, so DisplayAlerts does not matter here.
+      {"Delete",
+       [](Worksheet& w, const Call& c) -> Reply {
+         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+         auto& book = *w.workbook;
+         const auto at = w.position();
+         if (!at) return std::unexpected(excel_fault("The sheet has been deleted"));
+         if (book.sheets.size() == 1) {
+           return std::unexpected(
+               excel_fault("A workbook must contain at least one visible worksheet."));
+         }
+         book.sheets.erase(book.sheets.begin() + static_cast<std::ptrdiff_t>(*at));
+         if (book.active_sheet > *at || book.active_sheet == book.sheets.size()) {
+           --book.active_sheet;
+         }
+         return variant_bool(true);
        },
        nullptr},
   };
