@@ -7,8 +7,10 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <gtest/gtest.h>
 
 #include "excel_worker.hpp"
+#include "mcp/protocol/request_handling.hpp"
 
 namespace kelvo::test {
 
@@ -162,12 +164,30 @@ std::vector<CrashEvent> RecordingReporter::taken_events() {
   return std::exchange(events_, {});
 }
 
-ToolOutcome call_tool(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments) {
-  const mcp::ToolRoute* route = server.tool_router().find(tool);
-  if (route == nullptr) return Failure(fmt::format("test: no tool {}", tool));
-  Outcome<mcp::ToolBody> body = route->extract(arguments);
-  if (!body) return Failure(fmt::format("test: arguments refused: {}", body.error()));
-  return (*body)();
+Json answer_tools_call(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments) {
+  const mcp::Message request{mcp::Message::Shape::request,
+                             Json{{"jsonrpc", "2.0"},
+                                  {"id", 1},
+                                  {"method", "tools/call"},
+                                  {"params", {{"name", tool}, {"arguments", arguments}}}}};
+  mcp::RequestHandling handling = mcp::answer_request(server.tool_router(), request);
+  if (auto* call = std::get_if<mcp::AcceptedToolCall>(&handling)) {
+    return mcp::tool_result_message(call->id, call->body());
+  }
+  return std::get<Json>(std::move(handling));
+}
+
+ToolAnswer call_tool(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments) {
+  const Json answer = answer_tools_call(server, tool, arguments);
+  const auto result = answer.find("result");
+  if (result == answer.end()) {
+    ADD_FAILURE() << "refused: " << answer.dump();
+    return {answer.dump(), true};
+  }
+  const Json& content = (*result)["content"];
+  EXPECT_EQ(content.size(), 1u);
+  EXPECT_EQ(content[0]["type"], "text");
+  return {content[0]["text"].get<std::string>(), (*result)["isError"].get<bool>()};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,6 @@
 namespace kelvo::test {
 
 using mcp::Json;
-using mcp::ToolOutcome;
 using mcp::crash_report::CrashEvent;
 
 // Shared between a test and its ScriptedBackend on the worker thread.
@@ -50,15 +50,27 @@ class RecordingReporter : public mcp::crash_report::FailureReporter {
   std::vector<CrashEvent> events_;
 };
 
-// Calls a tool as a tools/call would: route lookup, argument extraction, then the body.
-ToolOutcome call_tool(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments);
+// The answer message to a tools/call request (id 1) handled as the session handles it:
+// checks, route lookup and argument extraction, then the tool body.
+Json answer_tools_call(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments);
+
+// The tool result of a call; a refusal fails the test.
+struct ToolAnswer {
+  std::string text;
+  bool is_error = false;
+  friend bool operator==(const ToolAnswer&, const ToolAnswer&) = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const ToolAnswer& answer) {
+  return out << (answer.is_error ? "error: " : "success: ") << answer.text;
+}
+ToolAnswer call_tool(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments);
 
 // A server over the real worker running the given backend.
 struct ServerOver {
   explicit ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend);
   // Over a ScriptedBackend following `script`.
   explicit ServerOver(const std::shared_ptr<CommandScript>& script);
-  ToolOutcome call(std::string_view tool, const Json& arguments) const { return call_tool(server, tool, arguments); }
+  ToolAnswer call(std::string_view tool, const Json& arguments) const { return call_tool(server, tool, arguments); }
 
   std::shared_ptr<RecordingReporter> reporter = std::make_shared<RecordingReporter>();
   mcp::server::ExcelMcpServer server;

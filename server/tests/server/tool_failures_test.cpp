@@ -83,10 +83,7 @@ TEST(ToolFailures, AnswerCommandsAndRedactedReportOfEveryTool) {
       script->error_text = error_text;
     }
 
-    const ToolOutcome outcome = server.call(call.tool, Json::parse(call.arguments));
-
-    ASSERT_FALSE(outcome) << *outcome;
-    EXPECT_EQ(outcome.error(), error_text);
+    EXPECT_EQ(server.call(call.tool, Json::parse(call.arguments)), (ToolAnswer{error_text, true}));
     EXPECT_EQ(script->taken_commands(), call.commands);
     const std::vector<CrashEvent> events = server.reporter->taken_events();
     ASSERT_EQ(events.size(), 1u);
@@ -110,9 +107,7 @@ TEST(ToolFailures, WithoutReporterTheErrorStillReachesTheCaller) {
       [script]() -> Outcome<std::unique_ptr<ExcelBackend>> { return make_scripted_backend(script); });
   ASSERT_TRUE(worker) << worker.error();
   const mcp::server::ExcelMcpServer server(std::move(*worker), nullptr);
-  const ToolOutcome outcome = call_tool(server, "list_excel_sessions", Json::object());
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "Excel is busy");
+  EXPECT_EQ(call_tool(server, "list_excel_sessions", Json::object()), (ToolAnswer{"Excel is busy", true}));
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(ToolLock, CallsFromTwoThreadsNeverOverlapAndReportInsideTheLock) {
   };
   auto failing = std::async(std::launch::async, run, "Failing");
   auto succeeding = std::async(std::launch::async, run, "Passing");
-  EXPECT_EQ(failing.get().error(), "last item refused");
-  EXPECT_EQ(succeeding.get().value(), "Insert/delete operation completed");
+  EXPECT_EQ(failing.get(), (ToolAnswer{"last item refused", true}));
+  EXPECT_EQ(succeeding.get(), (ToolAnswer{"Insert/delete operation completed", false}));
 
   const std::vector<std::string> commands = script->taken_commands();
   ASSERT_EQ(commands.size(), 2u * items);

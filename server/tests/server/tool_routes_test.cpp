@@ -5,9 +5,8 @@
 namespace kelvo::test {
 namespace {
 
-// Argument extraction: what each route refuses (the reader's text, which the protocol layer
-// wraps as "failed to deserialize parameters: {}"), and that a refusal reaches neither the
-// worker nor the reporter.
+// Arguments that do not fit the request type are refused with the reader's text before any
+// body runs: nothing reaches the worker or the reporter.
 TEST(ToolRoutes, ExtractionRefusalsNameTheReaderError) {
   const struct {
     std::string_view tool;
@@ -15,6 +14,7 @@ TEST(ToolRoutes, ExtractionRefusalsNameTheReaderError) {
     std::string refusal;
   } cases[] = {
       {"list_sheets", "{}", "missing field `workbook_name`"},
+      {"list_sheets", "null", "missing field `workbook_name`"},
       {"new_workbook", R"({"foo":1})", "unknown field `foo`, expected `session_id`"},
       {"list_sheets", R"({"workbook_name":"B","sheet":"S"})",
        "unknown field `sheet`, expected `session_id` or `workbook_name`"},
@@ -27,11 +27,11 @@ TEST(ToolRoutes, ExtractionRefusalsNameTheReaderError) {
   auto script = std::make_shared<CommandScript>();
   const ServerOver server(script);
   for (const auto& c : cases) {
-    const mcp::ToolRoute* route = server.server.tool_router().find(c.tool);
-    ASSERT_NE(route, nullptr) << c.tool;
-    const Outcome<mcp::ToolBody> body = route->extract(Json::parse(c.arguments));
-    ASSERT_FALSE(body) << c.tool << " accepted " << c.arguments;
-    EXPECT_EQ(body.error(), c.refusal);
+    const Json answer = answer_tools_call(server.server, c.tool, Json::parse(c.arguments));
+    const Json expected{{"jsonrpc", "2.0"},
+                        {"id", 1},
+                        {"error", {{"code", -32602}, {"message", "failed to deserialize parameters: " + c.refusal}}}};
+    EXPECT_EQ(answer.dump(), expected.dump()) << c.tool << " " << c.arguments;
   }
   EXPECT_TRUE(script->taken_commands().empty());
   EXPECT_TRUE(server.reporter->taken_events().empty());

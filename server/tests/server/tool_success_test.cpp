@@ -50,9 +50,8 @@ TEST(ToolSuccess, SessionWorkbookSheetNameAndInsertDeleteTexts) {
   };
   const ServerOver server([] { return std::make_unique<MockExcelBackend>(); });
   for (const auto& call : calls) {
-    const ToolOutcome outcome = server.call(call.tool, Json::parse(call.arguments));
-    ASSERT_TRUE(outcome) << call.tool << ": " << outcome.error();
-    EXPECT_EQ(*outcome, call.answer) << call.tool;
+    EXPECT_EQ(server.call(call.tool, Json::parse(call.arguments)), (ToolAnswer{std::string(call.answer), false}))
+        << call.tool;
   }
   // Successful calls send no report.
   EXPECT_TRUE(server.reporter->taken_events().empty());
@@ -62,8 +61,8 @@ TEST(ToolSuccess, SessionWorkbookSheetNameAndInsertDeleteTexts) {
 TEST(ToolSuccess, OpenedFileNamesTheSessionAsTheCallerDid) {
   auto script = std::make_shared<CommandScript>();
   const ServerOver server(script);
-  EXPECT_EQ(server.call("open_excel_file", Json::parse(R"({"session_id":"","file_path":"a.xlsx"})")).value(),
-            "Opened 'a.xlsx' in session ''");
+  EXPECT_EQ(server.call("open_excel_file", Json::parse(R"({"session_id":"","file_path":"a.xlsx"})")),
+            (ToolAnswer{"Opened 'a.xlsx' in session ''", false}));
   EXPECT_EQ(script->taken_commands(), std::vector<std::string>{"open_excel_file(, a.xlsx)"});
 }
 
@@ -72,7 +71,7 @@ TEST(ToolSuccess, EmptyInsertDeleteSendsNoCommand) {
   auto script = std::make_shared<CommandScript>();
   const ServerOver server(script);
   const Json arguments = Json::parse(R"({"workbook_name":"B","sheet_name":"S","operations":[]})");
-  EXPECT_EQ(server.call("insert_delete", arguments).value(), "No insert/delete operations requested");
+  EXPECT_EQ(server.call("insert_delete", arguments), (ToolAnswer{"No insert/delete operations requested", false}));
   EXPECT_TRUE(script->taken_commands().empty());
 }
 
