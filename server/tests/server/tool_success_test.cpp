@@ -57,6 +57,20 @@ TEST(ToolSuccess, SessionWorkbookSheetNameAndInsertDeleteTexts) {
   EXPECT_TRUE(server.reporter->taken_events().empty());
 }
 
+// Writing JSON cannot fail: a listed name with invalid UTF-8 is written with U+FFFD and the
+// listing stays a success.
+TEST(ToolSuccess, ListingWithInvalidUtf8IsStillASuccess) {
+  const ServerOver server([] { return std::make_unique<MockExcelBackend>(); });
+  EXPECT_FALSE(server.call("new_excel_session", Json::object()).is_error);
+  EXPECT_FALSE(server.call("open_excel_file", Json{{"file_path", "C:/in/bad\xff.xlsx"}}).is_error);
+  EXPECT_EQ(server.call("list_excel_sessions", Json::object()),
+            (ToolAnswer{R"([{"id":"session-1","source":"mock","workbook_names":["bad)" "\uFFFD" R"(.xlsx"]}])", false}));
+  EXPECT_FALSE(server.call("create_sheets", Json{{"workbook_name", "bad\xff.xlsx"}, {"names", {"\xfe"}}}).is_error);
+  EXPECT_EQ(server.call("list_sheets", Json{{"workbook_name", "bad\xff.xlsx"}}).text,
+            R"({"sheets":[{"name":"Sheet1","cell_range":"A1","num_formulae":0,"num_conditional_formats":0},)"
+            R"({"name":")" "\uFFFD" R"(","cell_range":"A1","num_formulae":0,"num_conditional_formats":0}]})");
+}
+
 // The session part of the answer is the caller's text, even an empty one.
 TEST(ToolSuccess, OpenedFileNamesTheSessionAsTheCallerDid) {
   auto script = std::make_shared<CommandScript>();

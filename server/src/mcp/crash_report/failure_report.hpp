@@ -23,7 +23,8 @@ struct CrashEvent {
   friend bool operator==(const CrashEvent&, const CrashEvent&) = default;
 };
 
-// Takes events for delivery; delivery happens elsewhere, and its failures stay there.
+// Takes events for delivery; delivery happens elsewhere, and its failures stay there. Texts
+// may hold invalid UTF-8 (they are the caller's), so events are rendered with json::to_compact.
 class FailureReporter {
  public:
   virtual ~FailureReporter() = default;
