@@ -121,7 +121,6 @@ class ToolExecutor {
   }
 
   ToolOutcome run_body(ToolBody& body) {
-    std::lock_guard lock(tool_call_lock_);
     // A throwing body is a fault of that tool; it must not take the server down.
     try {
       return body();
@@ -135,8 +134,6 @@ class ToolExecutor {
   std::condition_variable ready_;
   std::deque<AcceptedToolCall> queue_;
   bool ending_ = false;
-  // Held by every tool body for its whole run, so tool calls never overlap.
-  std::mutex tool_call_lock_;
   pthread_t thread_{};
   bool started_ = false;
 };

@@ -20,8 +20,9 @@ using Json = nlohmann::ordered_json;
 // What a tool body yields: its success text, or its error text (answered with "isError").
 using ToolOutcome = Outcome<std::string>;
 
-// A tool call whose arguments have been read; it runs later on the executor thread, which
-// holds `tool_call_lock` for the whole run (a body must not take that lock itself).
+// A tool call whose arguments have been read; it runs later on the executor thread, one call
+// after another. Each tool body takes the server's `tool_call_lock` itself, so its failure
+// report is made before the lock is released.
 using ToolBody = std::move_only_function<ToolOutcome()>;
 
 // One registered tool: its record for "tools/list" and its route for "tools/call".

@@ -1,0 +1,114 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "server_test_support.hpp"
+
+namespace kelvo::test {
+namespace {
+
+// One failing call: the tool and its arguments, the commands the worker must receive (the
+// last one is scripted to fail), and the report copy its failure report must carry.
+struct FailingCall {
+  std::string_view tool;
+  std::string_view arguments;
+  std::vector<std::string> commands;
+  std::string_view report_copy;
+};
+
+const FailingCall failing_calls[] = {
+    {"list_excel_sessions", "{}", {"list_sessions()"}, "null"},
+    {"new_excel_session", "{}", {"new_excel_session()"}, "null"},
+    {"new_workbook", R"({"session_id":"session-1"})", {"new_workbook(session-1)"}, R"({"session_id":"session-1"})"},
+    {"open_excel_file", R"({"file_path":"C:/data/q1.xlsx"})", {"open_excel_file(null, C:/data/q1.xlsx)"},
+     R"({"session_id":null,"file_path":"[REDACTED]"})"},
+    {"list_sheets", R"({"session_id":"session-2","workbook_name":"Budget.xlsx"})",
+     {"list_sheets(session-2, Budget.xlsx)"}, R"({"session_id":"session-2","workbook_name":"[REDACTED]"})"},
+    {"recalculate_workbook", R"({"workbook_name":"Budget.xlsx"})", {"recalculate_workbook(null, Budget.xlsx)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]"})"},
+    {"save_copy_as", R"({"workbook_name":"Budget.xlsx","file_path":"C:/out/copy.xlsx"})",
+     {"save_copy_as(null, Budget.xlsx, C:/out/copy.xlsx)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","file_path":"[REDACTED]"})"},
+    {"create_sheets", R"({"workbook_name":"Budget.xlsx","names":["Q1","Q2","Q3"],"session_id":"active"})",
+     {"create_sheets(active, Budget.xlsx, [Q1, Q2, Q3])"},
+     R"({"session_id":"active","workbook_name":"[REDACTED]","names":["[REDACTED]","[REDACTED]","[REDACTED]"]})"},
+    {"modify_sheet", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1","new_name":"First","new_position":-2})",
+     {"modify_sheet(null, Budget.xlsx, Q1, First, -2)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","new_name":"[REDACTED]","new_position":-2})"},
+    {"modify_sheet", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1"})",
+     {"modify_sheet(null, Budget.xlsx, Q1, null, null)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","new_name":null,"new_position":null})"},
+    {"delete_sheet", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1"})",
+     {"delete_sheet(null, Budget.xlsx, Q1, false)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","force":null})"},
+    {"delete_sheet", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1","force":true})",
+     {"delete_sheet(null, Budget.xlsx, Q1, true)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","force":true})"},
+    {"copy_between_sheets",
+     R"({"source_workbook_name":"A.xlsx","source_range":"Data!A1:B2","destination_workbook_name":"B.xlsx","destination_range":"Copy!C3"})",
+     {"copy_between_sheets(null, A.xlsx, Data!A1:B2, B.xlsx, Copy!C3)"},
+     R"({"session_id":null,"source_workbook_name":"[REDACTED]","source_range":"[REDACTED]","destination_workbook_name":"[REDACTED]","destination_range":"[REDACTED]"})"},
+    {"auto_fit", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1"})", {"auto_fit(null, Budget.xlsx, Q1, null)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","range_ref":null})"},
+    {"auto_fit", R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1","range_ref":"A:C"})",
+     {"auto_fit(null, Budget.xlsx, Q1, A:C)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","range_ref":"[REDACTED]"})"},
+    {"set_dimensions",
+     R"({"workbook_name":"Budget.xlsx","sheet_name":"Q1","dimension":"depth","index":-3,"size":12.5})",
+     {"set_dimensions(null, Budget.xlsx, Q1, depth, -3, 12.5)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","dimension":"depth","index":-3,"size":12.5})"},
+    {"manage_names", R"({"workbook_name":"Budget.xlsx","action":"delete","name":"Total"})",
+     {"manage_name(null, Budget.xlsx, delete, Total, null)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","action":"delete","name":"[REDACTED]","refers_to":null})"},
+    {"manage_names", R"({"workbook_name":"Budget.xlsx","action":"create","name":"Total","refers_to":"=Q1!$B$9"})",
+     {"manage_name(null, Budget.xlsx, create, Total, =Q1!$B$9)"},
+     R"({"session_id":null,"workbook_name":"[REDACTED]","action":"create","name":"[REDACTED]","refers_to":"[REDACTED]"})"},
+    // The second of three items fails: the first stays applied, the third is never sent.
+    {"insert_delete",
+     R"({"session_id":"session-1","workbook_name":"Budget.xlsx","sheet_name":"Q1","user_note":"tidy up","operations":[{"range":"S:W","operation":"insert_entire_column"},{"range":"5:5","operation":"sideways"},{"range":"B:B","operation":"delete_entire_column"}]})",
+     {"insert_delete(session-1, Budget.xlsx, Q1, S:W, insert_entire_column)",
+      "insert_delete(session-1, Budget.xlsx, Q1, 5:5, sideways)"},
+     R"({"session_id":"session-1","workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","operations":[{"range":"[REDACTED]","operation":"insert_entire_column"},{"range":"[REDACTED]","operation":"sideways"},{"range":"[REDACTED]","operation":"delete_entire_column"}],"user_note":null})"},
+};
+
+TEST(ToolFailures, AnswerCommandsAndRedactedReportOfEveryTool) {
+  auto script = std::make_shared<CommandScript>();
+  const ServerOver server(script);
+  for (const FailingCall& call : failing_calls) {
+    SCOPED_TRACE(fmt::format("{} {}", call.tool, call.arguments));
+    // The worker's text quotes a user value; neither the answer nor the report hides it.
+    const std::string error_text = fmt::format("Worker refused '{}' for\n{}", call.commands.back(), call.tool);
+    {
+      std::lock_guard lock(script->mutex);
+      script->failing_command = call.commands.back();
+      script->error_text = error_text;
+    }
+
+    EXPECT_EQ(server.call(call.tool, Json::parse(call.arguments)), (ToolAnswer{error_text, true}));
+    EXPECT_EQ(script->taken_commands(), call.commands);
+    const std::vector<CrashEvent> events = server.reporter->taken_events();
+    ASSERT_EQ(events.size(), 1u);
+    const CrashEvent& event = events[0];
+    EXPECT_EQ(event.message, error_text);
+    EXPECT_EQ(event.tags, (std::vector<std::pair<std::string, std::string>>{{"mcp.server", "kelvo"},
+                                                                            {"mcp.tool_name", std::string(call.tool)}}));
+    const Json extras{{"tool_name", call.tool},
+                      {"tool_params", Json::parse(call.report_copy)},
+                      {"tool_error_message", error_text}};
+    EXPECT_EQ(json::to_compact(event.extras), json::to_compact(extras));
+  }
+}
+
+// Without an active report client a failure is answered all the same.
+TEST(ToolFailures, WithoutReporterTheErrorStillReachesTheCaller) {
+  auto script = std::make_shared<CommandScript>();
+  script->failing_command = "list_sessions()";
+  script->error_text = "Excel is busy";
+  Outcome<ExcelWorkerHandle> worker = start_excel_worker_with(
+      [script]() -> Outcome<std::unique_ptr<ExcelBackend>> { return make_scripted_backend(script); });
+  ASSERT_TRUE(worker) << worker.error();
+  const mcp::server::ExcelMcpServer server(std::move(*worker), nullptr);
+  EXPECT_EQ(call_tool(server, "list_excel_sessions", Json::object()), (ToolAnswer{"Excel is busy", true}));
+}
+
+}  // namespace
+}  // namespace kelvo::test
