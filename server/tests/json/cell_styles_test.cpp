@@ -277,6 +277,9 @@ TEST(CellStyleRequests, Readers) {
        "invalid length 4, expected struct SetCellStylesRequest with 5 elements"},
       {request, R"([null,"Book1","Sheet1",null,null,null])", "invalid length 6, expected fewer elements in array"},
       {request, R"("Book1")", "invalid type: string \"Book1\", expected struct SetCellStylesRequest"},
+      {request, R"({"workbook_name":"B","sheet_name":"S","updates":[{"style":{"alignment":{"Set":{"vertical":{"Set":"middle"}}}}}]})",
+       R"(ok {"session_id":null,"workbook_name":"B","sheet_name":"S",)"
+       R"("updates":[{"cells":null,"style":{"alignment":{"Set":{"vertical":{"Set":"center"}}}}}],"user_note":null})"},
       // The first update that fails ends the reading with its own message.
       {request,
        R"({"workbook_name":"B","sheet_name":"S","updates":[{"cells":["A1"],"style":{}},{"cells":["A2"],"style":{"font":{"Set":{"bold":{"Set":1}}}}},{"cells":["A3"]}]})",
