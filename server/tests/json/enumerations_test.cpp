@@ -6,6 +6,7 @@
 namespace sample {
 
 enum class Vertical { top, center, bottom };
+enum class Listed { top, center, bottom };
 
 struct Copy {
   std::string to_range;
@@ -46,6 +47,14 @@ struct Codec<sample::Vertical> : StringEnumCodec<sample::Vertical> {
   static constexpr std::string_view name = "Vertical";
   static constexpr std::array<std::string_view, 3> names{"top", "center", "bottom"};
   static constexpr std::array aliases{Alias<sample::Vertical>{"middle", sample::Vertical::center}};
+};
+
+template <>
+struct Codec<sample::Listed> : StringEnumCodec<sample::Listed> {
+  static constexpr std::string_view name = "Listed";
+  static constexpr std::array<std::string_view, 3> names{"top", "center", "bottom"};
+  static constexpr std::array aliases{Alias<sample::Listed>{"middle", sample::Listed::center}};
+  static constexpr std::array<std::string_view, 4> listed{"top", "center", "middle", "bottom"};
 };
 
 template <>
@@ -126,6 +135,15 @@ TEST(StringEnumeration, Forms) {
   for (const auto& [input, mode, expected] : cases) {
     EXPECT_EQ(read<sample::Vertical>(input, mode), expected) << input;
   }
+}
+
+TEST(StringEnumeration, ListedSecondSpellingsStandInTheMessage) {
+  EXPECT_EQ(read<sample::Listed>(R"("Middle")"),
+            "unknown variant `Middle`, expected one of `top`, `center`, `middle`, `bottom`");
+  EXPECT_EQ(read<sample::Listed>(R"("middle")"), R"(ok "center")");
+  kelvo::json::SchemaGenerator generator;
+  EXPECT_EQ(kelvo::json::to_compact(kelvo::json::Codec<sample::Listed>::definition(generator)),
+            R"({"type":"string","enum":["top","center","bottom"]})");
 }
 
 TEST(InternallyTagged, Forms) {

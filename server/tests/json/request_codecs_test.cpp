@@ -2,6 +2,7 @@
 
 #include "mcp/process_files_with_script/request_codec.hpp"
 #include "mcp/server/request_codecs.hpp"
+#include "read_cases.hpp"
 
 namespace {
 
@@ -47,19 +48,8 @@ TEST(RequestSchemas, GoldenRootSchemas) {
   }
 }
 
-// The reader's message for `text`, or "ok" followed by the written copy.
-template <typename T>
-std::string read_then_write(std::string_view text) {
-  auto read = kelvo::json::from_json<T>(Value::parse(text));
-  if (!read) return read.error();
-  return "ok " + kelvo::json::to_compact(kelvo::json::to_json(*read));
-}
-
-struct ReadCase {
-  std::string (*read)(std::string_view);
-  std::string_view input;
-  std::string_view expected;
-};
+using kelvo::json::testing::read_then_write;
+using kelvo::json::testing::ReadCase;
 
 TEST(RequestReaders, MessagesAndWrittenCopies) {
   const ReadCase cases[] = {

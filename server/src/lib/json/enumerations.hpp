@@ -24,7 +24,9 @@ struct Alias {
 
 // Enumeration of names only. The descriptor (a Codec<E> deriving from StringEnumCodec<E>)
 // declares `static constexpr std::string_view name`, `static constexpr std::array names`
-// (indexed by the enumerator's value) and `static constexpr std::array aliases`.
+// (indexed by the enumerator's value), `static constexpr std::array aliases` and optionally
+// `static constexpr std::array listed`: every accepted name, second spellings included, in
+// the order the unknown-variant message lists them (without it the message lists `names`).
 template <typename E>
 struct StringEnumCodec {
   static std::string_view schema_name() { return Codec<E>::name; }
@@ -37,7 +39,12 @@ struct StringEnumCodec {
     for (const auto& alias : Codec<E>::aliases) {
       if (alias.name == text) return alias.value;
     }
-    return Failure(unknown_variant(text, names));
+    if constexpr (requires { Codec<E>::listed; }) {
+      static_assert(Codec<E>::listed.size() == names.size() + Codec<E>::aliases.size());
+      return Failure(unknown_variant(text, Codec<E>::listed));
+    } else {
+      return Failure(unknown_variant(text, names));
+    }
   }
 
   // A name, or a one-member object {name: null} ({} also stands for null in buffered content).
