@@ -201,8 +201,9 @@ ExcelWorkerHandle started_worker(std::function<std::unique_ptr<ExcelBackend>()> 
 
 }  // namespace
 
-ServerOver::ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend)
-    : server(started_worker(std::move(make_backend)), reporter) {}
+ServerOver::ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend,
+                       mcp::process_files_with_script::ScriptLimits script_limits)
+    : server(started_worker(std::move(make_backend)), reporter, script_limits) {}
 
 ServerOver::ServerOver(const std::shared_ptr<CommandScript>& script)
     : ServerOver([script] { return make_scripted_backend(script); }) {}

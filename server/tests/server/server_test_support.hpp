@@ -67,7 +67,8 @@ ToolAnswer call_tool(const mcp::server::ExcelMcpServer& server, std::string_view
 
 // A server over the real worker running the given backend.
 struct ServerOver {
-  explicit ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend);
+  explicit ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend,
+                      mcp::process_files_with_script::ScriptLimits script_limits = {});
   // Over a ScriptedBackend following `script`.
   explicit ServerOver(const std::shared_ptr<CommandScript>& script);
   ToolAnswer call(std::string_view tool, const Json& arguments) const { return call_tool(server, tool, arguments); }

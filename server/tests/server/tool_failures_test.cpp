@@ -7,12 +7,14 @@ namespace kelvo::test {
 namespace {
 
 // One failing call: the tool and its arguments, the commands the worker must receive (the
-// last one is scripted to fail), and the report copy its failure report must carry.
+// last one is scripted to fail), the report copy its failure report must carry, and what the
+// tool puts before the worker's error text.
 struct FailingCall {
   std::string_view tool;
   std::string_view arguments;
   std::vector<std::string> commands;
   std::string_view report_copy;
+  std::string_view answer_prefix = {};
 };
 
 const FailingCall failing_calls[] = {
@@ -68,7 +70,27 @@ const FailingCall failing_calls[] = {
      {"insert_delete(session-1, Budget.xlsx, Q1, S:W, insert_entire_column)",
       "insert_delete(session-1, Budget.xlsx, Q1, 5:5, sideways)"},
      R"({"session_id":"session-1","workbook_name":"[REDACTED]","sheet_name":"[REDACTED]","operations":[{"range":"[REDACTED]","operation":"insert_entire_column"},{"range":"[REDACTED]","operation":"sideways"},{"range":"[REDACTED]","operation":"delete_entire_column"}],"user_note":null})"},
+    // Switching to manual fails: nothing to restore, and the script never runs.
+    {"process_files_with_script",
+     R"({"files":["C:/in/a.csv","C:/in/b.csv","C:/in/a.csv"],"script":"return 1;","session_id":"session-3","workbook_id":"Budget.xlsx"})",
+     {"get_calculation(session-3)", "set_calculation(session-3, -4135)"},
+     R"({"files":["[REDACTED]","[REDACTED]","[REDACTED]"],"script":"[REDACTED]","session_id":"session-3","workbook_id":"[REDACTED]"})",
+     "excel_error: failed to disable calculation: "},
 };
+
+// The event of the one failure `reporter` received: tags, message and extras.
+void expect_single_report(RecordingReporter& reporter, std::string_view tool, std::string_view report_copy,
+                          const std::string& error_text) {
+  const std::vector<CrashEvent> events = reporter.taken_events();
+  ASSERT_EQ(events.size(), 1u);
+  const CrashEvent& event = events[0];
+  EXPECT_EQ(event.message, error_text);
+  EXPECT_EQ(event.tags, (std::vector<std::pair<std::string, std::string>>{{"mcp.server", "kelvo"},
+                                                                          {"mcp.tool_name", std::string(tool)}}));
+  const Json extras{
+      {"tool_name", tool}, {"tool_params", Json::parse(report_copy)}, {"tool_error_message", error_text}};
+  EXPECT_EQ(json::to_compact(event.extras), json::to_compact(extras));
+}
 
 TEST(ToolFailures, AnswerCommandsAndRedactedReportOfEveryTool) {
   auto script = std::make_shared<CommandScript>();
@@ -83,19 +105,32 @@ TEST(ToolFailures, AnswerCommandsAndRedactedReportOfEveryTool) {
       script->error_text = error_text;
     }
 
-    EXPECT_EQ(server.call(call.tool, Json::parse(call.arguments)), (ToolAnswer{error_text, true}));
+    const std::string answer = fmt::format("{}{}", call.answer_prefix, error_text);
+    EXPECT_EQ(server.call(call.tool, Json::parse(call.arguments)), (ToolAnswer{answer, true}));
     EXPECT_EQ(script->taken_commands(), call.commands);
-    const std::vector<CrashEvent> events = server.reporter->taken_events();
-    ASSERT_EQ(events.size(), 1u);
-    const CrashEvent& event = events[0];
-    EXPECT_EQ(event.message, error_text);
-    EXPECT_EQ(event.tags, (std::vector<std::pair<std::string, std::string>>{{"mcp.server", "kelvo"},
-                                                                            {"mcp.tool_name", std::string(call.tool)}}));
-    const Json extras{{"tool_name", call.tool},
-                      {"tool_params", Json::parse(call.report_copy)},
-                      {"tool_error_message", error_text}};
-    EXPECT_EQ(json::to_compact(event.extras), json::to_compact(extras));
+    expect_single_report(*server.reporter, call.tool, call.report_copy, answer);
   }
+}
+
+// A script that fails on its own: the runner's text is the answer and the report's error,
+// the mode is put back, and the report copy keeps one marker per listed file (the same file
+// named twice included).
+TEST(ToolFailures, FailingScriptIsReportedWithItsTextAndRedactedCopy) {
+  auto script = std::make_shared<CommandScript>();
+  const ServerOver server(script);
+  const Json arguments{{"files", {TOOL_LIST_GOLDEN, TOOL_LIST_GOLDEN}},
+                       {"script", "const text = files.readTextFile('/');\nreturn text.length;"},
+                       {"session_id", "session-1"},
+                       {"workbook_id", "Budget.xlsx"}};
+  const std::string error_text = "invalid_path: path '/' is not in the allowlist";
+  EXPECT_EQ(server.call("process_files_with_script", arguments), (ToolAnswer{error_text, true}));
+  EXPECT_EQ(script->taken_commands(),
+            (std::vector<std::string>{"get_calculation(session-1)", "set_calculation(session-1, -4135)",
+                                      "set_calculation(session-1, -4105)"}));
+  expect_single_report(
+      *server.reporter, "process_files_with_script",
+      R"({"files":["[REDACTED]","[REDACTED]"],"script":"[REDACTED]","session_id":"session-1","workbook_id":"[REDACTED]"})",
+      error_text);
 }
 
 // Without an active report client a failure is answered all the same.

@@ -23,6 +23,11 @@ TEST(ToolRoutes, ExtractionRefusalsNameTheReaderError) {
       {"list_sheets", R"({"workbook_name":7})", "invalid type: integer `7`, expected a string"},
       {"insert_delete", R"({"workbook_name":"B","sheet_name":"S","operations":[{"range":"A1"}]})",
        "missing field `operation`"},
+      // The one tool whose session is required.
+      {"process_files_with_script", R"({"files":[],"script":"return 1;","workbook_id":"B"})",
+       "missing field `session_id`"},
+      {"process_files_with_script", R"({"files":[],"script":"return 1;","session_id":null,"workbook_id":"B"})",
+       "invalid type: null, expected a string"},
   };
   auto script = std::make_shared<CommandScript>();
   const ServerOver server(script);

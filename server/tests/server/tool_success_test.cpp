@@ -8,7 +8,7 @@ namespace kelvo::test {
 namespace {
 
 // A session of calls against the in-memory backend, in order, each with its success text.
-TEST(ToolSuccess, SessionWorkbookSheetNameAndInsertDeleteTexts) {
+TEST(ToolSuccess, SessionWorkbookSheetNameInsertDeleteAndScriptTexts) {
   const struct {
     std::string_view tool;
     std::string_view arguments;
@@ -47,6 +47,12 @@ TEST(ToolSuccess, SessionWorkbookSheetNameAndInsertDeleteTexts) {
       {"insert_delete",
        R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","operations":[{"range":"B:B","operation":"insert_entire_column"},{"range":"2:3","operation":"delete_entire_row"}]})",
        "Insert/delete operation completed"},
+      // The script's value as compact JSON text.
+      {"process_files_with_script",
+       R"({"files":[],"script":"const sum = [1, 2, 3].reduce((a, b) => a + b);\nreturn { listed: files.listFiles(), sum, note: 'done' };","session_id":"session-1","workbook_id":"Book1.xlsx"})",
+       R"({"listed":[],"sum":6,"note":"done"})"},
+      {"process_files_with_script", R"({"files":[],"script":"return 'abc';","session_id":"session-1","workbook_id":"B"})",
+       R"("abc")"},
   };
   const ServerOver server([] { return std::make_unique<MockExcelBackend>(); });
   for (const auto& call : calls) {

@@ -15,8 +15,9 @@ namespace kelvo::mcp::server {
 class ExcelMcpServer {
  public:
   // Registers every tool. Failed tool calls are reported to `reporter`; null means no report
-  // client is active.
-  ExcelMcpServer(ExcelWorkerHandle excel_worker, std::shared_ptr<crash_report::FailureReporter> reporter);
+  // client is active. Every script run is bounded by `script_limits`.
+  ExcelMcpServer(ExcelWorkerHandle excel_worker, std::shared_ptr<crash_report::FailureReporter> reporter,
+                 process_files_with_script::ScriptLimits script_limits = {});
 
   const ToolRegistry& tool_router() const { return tool_router_; }
   // Held by every tool body for its whole run, failure report included.

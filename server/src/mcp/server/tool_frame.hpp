@@ -8,22 +8,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "excel_worker.hpp"
 #include "lib/json/codec.hpp"
 #include "mcp/crash_report/failure_report.hpp"
+#include "mcp/process_files_with_script/script_engine.hpp"
 #include "mcp/protocol/server_session.hpp"
 
 namespace kelvo::mcp::server {
 
-// What the bodies share: the worker, the one lock that keeps tool calls apart, and where
-// failure reports go (null when no report client is active).
+// What the bodies share: the worker, the one lock that keeps tool calls apart, where failure
+// reports go (null when no report client is active), and the bounds of a script run.
 struct ToolServices {
   std::shared_ptr<const ExcelWorkerHandle> excel_worker;
   std::shared_ptr<std::mutex> tool_call_lock;
   std::shared_ptr<crash_report::FailureReporter> reporter;
+  process_files_with_script::ScriptLimits script_limits;
 };
 
 // The request of the tools that take no parameters; their arguments are never read.
@@ -32,6 +35,10 @@ struct NoParameters {};
 // A tool's work: worker calls and the outcome text.
 template <typename Request>
 using ToolWork = ToolOutcome (*)(const ExcelWorkerHandle& excel, const Request& request);
+// The work of the script tool, which hands the shared worker and the run's bounds on to the
+// script runner.
+template <typename Request>
+using ServicesWork = ToolOutcome (*)(const ToolServices& services, const Request& request);
 
 // The marker that stands in a report copy for a text the user entered.
 inline constexpr std::string_view redaction_marker = "[REDACTED]";
@@ -62,13 +69,19 @@ Json report_copy(const Request& request) {
 }
 inline Json report_copy(const NoParameters&) { return nullptr; }
 
-template <typename Request>
-ToolOutcome run_tool(const ToolServices& services, std::string_view tool_name, const Request& request,
-                     ToolWork<Request> work) {
+// `work` is a ToolWork or a ServicesWork of the request.
+template <typename Request, typename Work>
+ToolOutcome run_tool(const ToolServices& services, std::string_view tool_name, const Request& request, Work work) {
   // A body that ended abnormally has released the lock on its way out.
   std::lock_guard lock(*services.tool_call_lock);
   Json copy = report_copy(request);
-  ToolOutcome outcome = work(*services.excel_worker, request);
+  ToolOutcome outcome = [&] {
+    if constexpr (std::is_same_v<Work, ServicesWork<Request>>) {
+      return work(services, request);
+    } else {
+      return work(*services.excel_worker, request);
+    }
+  }();
   if (!outcome) crash_report::report_tool_failure(services.reporter.get(), tool_name, std::move(copy), outcome.error());
   return outcome;
 }

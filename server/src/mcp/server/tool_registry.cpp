@@ -3,8 +3,10 @@
 #include <memory>
 #include <type_traits>
 
+#include "mcp/process_files_with_script/request_codec.hpp"
 #include "mcp/server/name_tools.hpp"
 #include "mcp/server/request_codecs.hpp"
+#include "mcp/server/script_tool.hpp"
 #include "mcp/server/session_tools.hpp"
 #include "mcp/server/sheet_tools.hpp"
 #include "mcp/server/tool_descriptions.hpp"
@@ -43,7 +45,8 @@ Outcome<Request> read_arguments(const Json& arguments) {
   }
 }
 
-template <typename Request, ToolWork<Request> work>
+// `work` is a ToolWork or a ServicesWork of the request.
+template <typename Request, auto work>
 ToolRoute route_of(const ToolRow& row, const ToolServices& services) {
   return ToolRoute{
       .name = std::string(row.name),
@@ -60,14 +63,14 @@ ToolRoute route_of(const ToolRow& row, const ToolServices& services) {
   };
 }
 
-template <typename Request, ToolWork<Request> work>
+template <typename Request, auto work>
 constexpr ToolRow tool(std::string_view name, std::string_view description) {
   return {name, description, &route_of<Request, work>};
 }
 
 // In registration order. edit_sheet (after delete_sheet), set_cell_styles and
-// conditional_format (after save_copy_as), read_sheet and process_files_with_script (at the
-// end) join this table together with their bodies.
+// conditional_format (after save_copy_as) and read_sheet (before process_files_with_script)
+// join this table together with their bodies.
 constexpr ToolRow tool_rows[] = {
     tool<NoParameters, list_excel_sessions>("list_excel_sessions", descriptions::list_excel_sessions),
     tool<NoParameters, new_excel_session>("new_excel_session", descriptions::new_excel_session),
@@ -84,6 +87,8 @@ constexpr ToolRow tool_rows[] = {
     tool<SaveCopyAsRequest, save_copy_as>("save_copy_as", descriptions::save_copy_as),
     tool<ManageNameRequest, manage_names>("manage_names", descriptions::manage_names),
     tool<InsertDeleteRequest, insert_delete>("insert_delete", descriptions::insert_delete),
+    tool<process_files_with_script::ProcessFilesWithScriptRequest, process_files_with_script>(
+        "process_files_with_script", descriptions::process_files_with_script),
 };
 
 }  // namespace
