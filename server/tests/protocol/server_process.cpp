@@ -27,7 +27,7 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-ServerProcess::ServerProcess() {
+ServerProcess::ServerProcess(const std::string& executable, const std::vector<std::string>& arguments) {
   // Writing to a server that has already exited must fail, not kill the test.
   std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -49,8 +49,10 @@ ServerProcess::ServerProcess() {
   sigaddset(&default_signals, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(PROTOCOL_TEST_SERVER), nullptr};
-  const int spawned = posix_spawn(&pid_, PROTOCOL_TEST_SERVER, &actions, &attributes, argv, environ);
+  std::vector<char*> argv{const_cast<char*>(executable.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int spawned = posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
@@ -61,7 +63,7 @@ ServerProcess::ServerProcess() {
   errors_ = err[0];
   if (spawned != 0) {
     pid_ = -1;
-    ADD_FAILURE() << "posix_spawn " << PROTOCOL_TEST_SERVER << ": " << std::strerror(spawned);
+    ADD_FAILURE() << "posix_spawn " << executable << ": " << std::strerror(spawned);
   }
 }
 

@@ -12,11 +12,12 @@ namespace kelvo::testing {
 
 using namespace std::chrono_literals;
 
-// The protocol test server running as a child process, its three standard streams on pipes.
+// A server program running as a child process, its three standard streams on pipes.
 // Every wait has a deadline, so a server that hangs fails the test instead of blocking it.
 class ServerProcess {
  public:
-  ServerProcess();
+  // Runs `executable` with `arguments` (after its own name), in the current folder.
+  explicit ServerProcess(const std::string& executable, const std::vector<std::string>& arguments = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

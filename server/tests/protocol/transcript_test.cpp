@@ -10,34 +10,13 @@
 #include <fmt/format.h>
 
 #include "server_process.hpp"
+#include "session_lines.hpp"
 
 namespace {
 
 using kelvo::testing::ServerProcess;
+using namespace kelvo::testing::session_lines;
 using namespace std::chrono_literals;
-
-std::string initialize(std::string_view id, std::string_view version) {
-  return fmt::format(
-      R"({{"jsonrpc":"2.0","id":{},"method":"initialize","params":{{"protocolVersion":"{}","capabilities":{{}},"clientInfo":{{"name":"client","version":"1.0"}}}}}})",
-      id, version);
-}
-
-std::string initialize_answer(std::string_view id, std::string_view version) {
-  return fmt::format(
-      R"({{"jsonrpc":"2.0","id":{},"result":{{"protocolVersion":"{}","capabilities":{{"tools":{{}}}},"serverInfo":{{"name":"kelvo","title":"Kelvo Excel MCP Server","version":"0.1.0","description":"MCP tools for controlling Excel sessions and workbooks."}},"instructions":"Provides Excel automation tools: list sessions, create sessions/workbooks, open files, and edit workbooks."}}}})",
-      id, version);
-}
-
-const std::string initialized = R"({"jsonrpc":"2.0","method":"notifications/initialized"})";
-const std::string handshake = initialize("1", "2025-03-26") + "\n" + initialized + "\n";
-const std::string handshake_answer = initialize_answer("1", "2025-03-26");
-
-std::string request(std::string_view id, std::string_view method, std::string_view params = {}) {
-  if (params.empty()) return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"{}"}})", id, method);
-  return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"{}","params":{}}})", id, method, params);
-}
-
-std::string tool_call(std::string_view id, std::string_view params) { return request(id, "tools/call", params); }
 
 std::string result(std::string_view id, std::string_view value) {
   return fmt::format(R"({{"jsonrpc":"2.0","id":{},"result":{}}})", id, value);
@@ -68,7 +47,7 @@ struct Transcript {
 void run_transcripts(const std::vector<Transcript>& transcripts) {
   for (const Transcript& transcript : transcripts) {
     SCOPED_TRACE(transcript.name);
-    ServerProcess server;
+    ServerProcess server(PROTOCOL_TEST_SERVER);
     server.send(transcript.input);
     const ServerProcess::Ending ending = server.finish();
     EXPECT_EQ(ending.lines, transcript.output);
@@ -140,7 +119,7 @@ TEST(Handshake, Transcripts) {
 }
 
 TEST(Handshake, NothingIsWrittenBeforeInitializeAndOnlyItsAnswerBeforeInitialized) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   EXPECT_FALSE(server.output_arrives(200ms));
   server.send_line(initialize("1", "2025-03-26"));
   EXPECT_EQ(server.read_line(), handshake_answer);
@@ -243,7 +222,7 @@ TEST(ToolCall, RefusalsComeBeforeAnyToolRuns) {
 }
 
 TEST(ToolCall, ResultsCarryTheTextAndTheErrorFlag) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   start_session(server);
   server.send(lines({tool_call("2", R"({"name":"echo","arguments":{"text":"hello"},"task":null,"_meta":{}})"),
                      tool_call(R"("f")", R"({"name":"fail","arguments":{"text":"it broke"}})"),
@@ -258,7 +237,7 @@ TEST(ToolCall, ResultsCarryTheTextAndTheErrorFlag) {
 }
 
 TEST(ToolCall, PingIsAnsweredWhileToolsRunOneAfterAnotherInArrivalOrder) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   start_session(server);
   // If the second call started before the first ended, it would answer first.
   server.send(lines({tool_call("2", R"({"name":"slow","arguments":{"ms":400}})"),
@@ -272,7 +251,7 @@ TEST(ToolCall, PingIsAnsweredWhileToolsRunOneAfterAnotherInArrivalOrder) {
 }
 
 TEST(ToolCall, CancellationDoesNotStopTheCall) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   start_session(server);
   server.send(lines({tool_call("2", R"({"name":"slow","arguments":{"ms":200}})"),
                      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2}})",
@@ -283,7 +262,7 @@ TEST(ToolCall, CancellationDoesNotStopTheCall) {
 }
 
 TEST(ToolCall, PrintsOfAToolGoToStandardError) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   start_session(server);
   server.send_line(tool_call("2", R"({"name":"print"})"));
   EXPECT_EQ(server.read_line(), tool_result("2", "printed", false));
@@ -291,7 +270,7 @@ TEST(ToolCall, PrintsOfAToolGoToStandardError) {
 }
 
 TEST(ToolCall, AnswersReadyAfterTheInputEndedAreDropped) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   start_session(server);
   server.send(lines({tool_call("2", R"({"name":"slow","arguments":{"ms":1000}})"),
                      tool_call("3", R"({"name":"echo","arguments":{"text":"queued"}})")}));
@@ -303,7 +282,7 @@ TEST(ToolCall, AnswersReadyAfterTheInputEndedAreDropped) {
 }
 
 TEST(ClosedOutput, FailedInitializeAnswerIsATransportError) {
-  ServerProcess server;
+  ServerProcess server(PROTOCOL_TEST_SERVER);
   server.close_output();
   server.send(handshake);
   const ServerProcess::Ending ending = server.finish();
@@ -314,7 +293,7 @@ TEST(ClosedOutput, FailedInitializeAnswerIsATransportError) {
 TEST(ClosedOutput, EndsTheSessionWhileTheInputStaysOpen) {
   for (const std::string& line : {request("2", "ping"), tool_call("2", R"({"name":"echo","arguments":{"text":"x"}})")}) {
     SCOPED_TRACE(line);
-    ServerProcess server;
+    ServerProcess server(PROTOCOL_TEST_SERVER);
     start_session(server);
     server.close_output();
     server.send_line(line);
