@@ -87,7 +87,8 @@ ComResult<ReadSheetFormattedValueCell> read_cell(
 
 ComResult<ReadSheetStyleCell> read_cell(IDispatch* cell, std::string address,
                                         std::type_identity<ReadSheetStyleCell>) {
-  ReadSheetStyleCell style{.address = std::move(address)};
+  ReadSheetStyleCell style;
+  style.address = std::move(address);
   style.number_format = text_rule(read_member(cell, "NumberFormat"));
   style.horizontal_alignment = whole_number_rule(read_member(cell, "HorizontalAlignment"));
   style.vertical_alignment = whole_number_rule(read_member(cell, "VerticalAlignment"));
