@@ -14,6 +14,7 @@
 #include "ole/leak_check.hpp"
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/excel.hpp"
+#include "platform/excel/model.hpp"
 
 namespace {
 
@@ -398,6 +399,121 @@ TEST_F(StandinContract, RangeInsertDeleteAutoFitAndFormatConditions) {
       {"range:A1:C3.FormatConditions", "Count", kGet, {}, "I4:1"},
       {"range:A1:B2.FormatConditions", "Count", kGet, {}, "I4:0"},
   });
+}
+
+// Formats are seeded in the model; a member read over cells that differ answers VT_NULL.
+TEST_F(StandinContract, CellFormatsFontAndInterior) {
+  auto& sheet = *instance->workbooks.front()->sheets.front();
+  kelvo::excel_standin::Cell styled;
+  styled.number_format = "0.00";
+  styled.style.horizontal_alignment = -4108;
+  styled.style.vertical_alignment = -4160;
+  styled.style.wrap_text = true;
+  styled.style.font = {"Arial", 14.5, true, true, 2, true, 255};
+  styled.style.interior = {65535, 1};
+  sheet.put(2, 2, styled);
+  sheet.put(2, 3, styled);
+  run({
+      {"range:A1", "NumberFormat", kGet, {}, "BSTR:General"},
+      {"range:A1", "HorizontalAlignment", kGet, {}, "I4:1"},
+      {"range:A1", "VerticalAlignment", kGet, {}, "I4:-4107"},
+      {"range:A1", "WrapText", kGet, {}, "BOOL:false"},
+      {"range:A1", "Font", kGet, {}, "DISPATCH:Font(Sheet1!$A$1)"},
+      {"range:A1.Font", "Name", kGet, {}, "BSTR:Calibri"},
+      {"range:A1.Font", "Size", kGet, {}, "R8:11"},
+      {"range:A1.Font", "Bold", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Italic", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Underline", kGet, {}, "I4:-4142"},
+      {"range:A1.Font", "Strikethrough", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Color", kGet, {}, "R8:0"},
+      {"range:A1", "Interior", kGet, {}, "DISPATCH:Interior(Sheet1!$A$1)"},
+      {"range:A1.Interior", "Color", kGet, {}, "R8:16777215"},
+      {"range:A1.Interior", "Pattern", kGet, {}, "I4:-4142"},
+      {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.00"},
+      {"range:B2", "HorizontalAlignment", kGet, {}, "I4:-4108"},
+      {"range:B2", "VerticalAlignment", kGet, {}, "I4:-4160"},
+      {"range:B2", "WrapText", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Name", kGet, {}, "BSTR:Arial"},
+      {"range:B2.Font", "Size", kGet, {}, "R8:14.5"},
+      {"range:B2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Italic", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Underline", kGet, {}, "I4:2"},
+      {"range:B2.Font", "Strikethrough", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Color", kGet, {}, "R8:255"},
+      {"range:B2.Interior", "Color", kGet, {}, "R8:65535"},
+      {"range:B2.Interior", "Pattern", kGet, {}, "I4:1"},
+      {"range:B2:C2.Font", "Bold", kGet, {}, "BOOL:true"},  // shared by both cells
+      {"range:B2:D2.Font", "Bold", kGet, {}, "VT:1"},       // D2 differs: VT_NULL
+      {"range:B2:C2,A1", "NumberFormat", kGet, {}, "VT:1"},
+      {"range:B:B.Font", "Name", kGet, {}, "VT:1"},
+      {"range:D:D.Interior", "Pattern", kGet, {}, "I4:-4142"},
+      {"range:B2.Font", "Name", kGet, {1}, "ERR:Invalid number of parameters. (0x8002000E)"},
+      {"range:B2", "Value2", kPut, {5}, "EMPTY"},  // content changes, the format stays
+      {"range:B2", "Value2", kPut, {std::string("")}, "EMPTY"},
+      {"range:B2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.00"},
+  });
+}
+
+TEST_F(StandinContract, CopyCutClearAndFormattedText) {
+  auto& sheet = *instance->workbooks.front()->sheets.front();
+  kelvo::excel_standin::Cell styled = kelvo::excel_standin::cell_from_entry("1234.5");
+  styled.number_format = "#,##0.00";
+  styled.style.font.bold = true;
+  sheet.put(1, 1, styled);
+  objects["B1"] = call_dispatch_method(objects["sheet"].get(), "Range", {variant_text("B1")}).value();
+  objects["C1:D2"] =
+      call_dispatch_method(objects["sheet"].get(), "Range", {variant_text("C1:D2")}).value();
+  run({
+      {"range:A1", "Text", kGet, {}, "BSTR:1,234.50"},
+      {"range:A1", "Formula", kGet, {}, "BSTR:1234.5"},
+  });
+  const auto copy_to = [&](const std::string& from, const char* member, const std::string& to) {
+    auto source = call_dispatch_method(objects["sheet"].get(), "Range", {variant_text(from)});
+    auto answer = dispatch_invoke(source->get(), member, kCall,
+                                  {variant_dispatch(objects.at(to).get())});
+    return answer ? describe_variant(answer->get()) : "ERR:" + answer.error().text();
+  };
+  EXPECT_EQ(copy_to("A1", "Copy", "B1"), "BOOL:true");        // one cell: the paste's corner
+  EXPECT_EQ(copy_to("A1:B1", "Copy", "C1:D2"), "BOOL:true");  // a multiple: tiled
+  EXPECT_EQ(copy_to("A1:B1", "Cut", "C1:D2"),
+            "ERR:The information cannot be pasted because the Copy area and the paste area are "
+            "not the same size and shape. (0x80020009)");
+  run({
+      {"range:D2", "Text", kGet, {}, "BSTR:1,234.50"},  // content and format travel
+      {"range:D2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:A1:B1", "Cut", kCall, {}, "ERR:Invalid number of parameters. (0x8002000E)"},
+      {"range:A1:B1", "Cut", kCall, {1}, "ERR:Type mismatch. (0x80020005)"},
+  });
+  EXPECT_EQ(copy_to("A1", "Cut", "B1"), "BOOL:true");
+  run({
+      {"range:A1", "Value2", kGet, {}, "EMPTY"},
+      {"range:A1.Font", "Bold", kGet, {}, "BOOL:false"},
+      {"range:B1", "Value2", kGet, {}, "R8:1234.5"},
+      {"range:B1:D2", "Clear", kCall, {}, "BOOL:true"},
+      {"sheet.UsedRange", "Address", kGet, {}, "BSTR:$A$1"},
+      {"range:B1", "NumberFormat", kGet, {}, "BSTR:General"},
+  });
+}
+
+TEST(StandinText, NumberFormats) {
+  struct Case {
+    double number;
+    std::string format;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {2.5, "0", "3"},           {-2.5, "0", "-3"},          {1234.567, "0.00", "1234.57"},
+      {1234567.4, "#,##0", "1,234,567"}, {-999.995, "#,##0.00", "-1,000.00"},
+      {0.256, "0%", "26%"},      {0.12345, "0.00%", "12.35%"}, {0.1, "General", "0.1"},
+      {1e21, "General", "1E+21"}, {7, "yyyy-mm-dd", "7"},
+  };
+  for (const auto& c : cases) {
+    kelvo::excel_standin::Cell cell;
+    cell.value = c.number;
+    cell.number_format = c.format;
+    EXPECT_EQ(kelvo::excel_standin::formatted_text(cell), c.text) << c.number << " " << c.format;
+  }
 }
 
 }  // namespace

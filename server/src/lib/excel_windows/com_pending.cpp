@@ -1,6 +1,5 @@
-// Operations the COM backend does not offer yet: range writing and copying, range reading,
-// cell styles and conditional formats. Each answers with the same refusal until its own source
-// file replaces it.
+// Operations the COM backend does not offer yet: cell styles and conditional formats. Each
+// answers with the same refusal until its own source file replaces it.
 
 #include <fmt/format.h>
 
@@ -16,40 +15,6 @@ Failure not_yet(std::string_view operation) {
 
 }  // namespace
 
-Outcome<void> WindowsExcelBackend::edit_sheet(SessionId, std::string_view, std::string_view,
-                                              std::string_view, const CellValue&) {
-  return not_yet("edit_sheet");
-}
-
-Outcome<void> WindowsExcelBackend::set_range_values(SessionId, std::string_view,
-                                                    std::string_view, std::string_view,
-                                                    const CellRows&) {
-  return not_yet("set_range_values");
-}
-
-Outcome<void> WindowsExcelBackend::copy_range(SessionId, std::string_view, std::string_view,
-                                              std::string_view, std::optional<std::string_view>,
-                                              std::string_view) {
-  return not_yet("copy_range");
-}
-
-Outcome<void> WindowsExcelBackend::cut_range(SessionId, std::string_view, std::string_view,
-                                             std::string_view, std::optional<std::string_view>,
-                                             std::string_view) {
-  return not_yet("cut_range");
-}
-
-Outcome<void> WindowsExcelBackend::copy_between_sheets(SessionId, std::string_view,
-                                                       std::string_view, std::string_view,
-                                                       std::string_view) {
-  return not_yet("copy_between_sheets");
-}
-
-Outcome<void> WindowsExcelBackend::clear_range(SessionId, std::string_view, std::string_view,
-                                               std::string_view) {
-  return not_yet("clear_range");
-}
-
 Outcome<void> WindowsExcelBackend::set_cell_styles(SessionId, std::string_view, std::string_view,
                                                    std::string_view, const CellStylePatch&) {
   return not_yet("set_cell_styles");
@@ -59,11 +24,6 @@ Outcome<void> WindowsExcelBackend::conditional_format(SessionId, std::string_vie
                                                       std::string_view,
                                                       const ConditionalFormatOperation&) {
   return not_yet("conditional_format");
-}
-
-Outcome<ReadSheetSliceResult> WindowsExcelBackend::read_sheet_slice(
-    SessionId, std::string_view, ReadSheetSliceKind, const std::vector<ReadSheetRangesEntry>&) {
-  return not_yet("read_sheet_slice");
 }
 
 }  // namespace kelvo::excel_windows

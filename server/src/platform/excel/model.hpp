@@ -30,10 +30,40 @@ inline constexpr ErrorValue kNotAvailable{2042};
 
 using Value = std::variant<std::monostate, double, std::string, bool, ErrorValue>;
 
+// Excel's constants for a cell nobody has formatted: xlUnderlineStyleNone and xlNone (-4142),
+// xlGeneral (1), xlBottom (-4107); colours as red + green * 256 + blue * 65536.
+struct FontStyle {
+  std::string name = "Calibri";
+  double size = 11.0;
+  bool bold = false;
+  bool italic = false;
+  std::int32_t underline = -4142;
+  bool strikethrough = false;
+  std::int32_t color = 0;
+  friend bool operator==(const FontStyle&, const FontStyle&) = default;
+};
+
+struct InteriorStyle {
+  std::int32_t color = 16'777'215;
+  std::int32_t pattern = -4142;
+  friend bool operator==(const InteriorStyle&, const InteriorStyle&) = default;
+};
+
+struct CellStyle {
+  std::int32_t horizontal_alignment = 1;
+  std::int32_t vertical_alignment = -4107;
+  bool wrap_text = false;
+  FontStyle font;
+  InteriorStyle interior;
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
 struct Cell {
   Value value;
   std::string formula;  // empty for a constant
   std::string number_format = "General";
+  CellStyle style;
+  // No content and Excel's default format.
   bool is_blank() const;
 };
 
@@ -96,6 +126,9 @@ RangeBounds used_bounds(const Sheet& sheet);
 
 // What a cell shows in General format.
 std::string display_text(const Value& value);
+// What the Text property shows: General display, or for a number one of the formats "0",
+// "0.00", "#,##0", "#,##0.00", "0%" and "0.00%" (other formats display as General).
+std::string formatted_text(const Cell& cell);
 // What the Formula property shows: the formula, else the constant as typed.
 std::string formula_text(const Cell& cell);
 // A text entered as if typed: a formula, a number, TRUE/FALSE, or text; "" empties the cell.
