@@ -12,9 +12,8 @@ namespace {
 
 namespace descriptions = mcp::server::descriptions;
 
-// edit_sheet, set_cell_styles, conditional_format, read_sheet and process_files_with_script
-// are registered together with their bodies; then this becomes 20.
-constexpr std::size_t registered_tool_count = 15;
+// process_files_with_script is registered together with its body; then this becomes 20.
+constexpr std::size_t registered_tool_count = 19;
 
 ServerOver scripted_server() { return ServerOver(std::make_shared<CommandScript>()); }
 
