@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "excel_worker.hpp"
+#include "lib/cell_styles_schema/codec.hpp"
+#include "lib/tool_schema/read_result_codecs.hpp"
 #include "mcp/protocol/request_handling.hpp"
 
 namespace kelvo::test {
@@ -29,6 +31,29 @@ std::string describe(const std::vector<std::string>& texts) { return fmt::format
 template <typename T>
 std::string describe(const std::optional<T>& value) {
   return value ? describe(*value) : "null";
+}
+// Grids and styles as their JSON text, so that an empty cell (null) and a text stay apart.
+std::string describe(const CellRows& rows) { return json::to_compact(json::to_json(rows)); }
+std::string describe(const CellStylePatch& style) { return json::to_compact(json::to_json(style)); }
+std::string describe(ReadSheetSliceKind kind) {
+  return std::string(json::slice_kind_keys[static_cast<std::size_t>(kind)]);
+}
+std::string describe(const std::vector<ReadSheetRangesEntry>& sheets) {
+  std::vector<std::string> described;
+  for (const ReadSheetRangesEntry& entry : sheets) {
+    described.push_back(fmt::format("{}: {}", entry.sheet_name, describe(entry.ranges)));
+  }
+  return fmt::format("[{}]", fmt::join(described, ", "));
+}
+// A rule by its ranges, a change or a deletion by its position.
+std::string describe(const ConditionalFormatOperation& operation) {
+  if (const auto* create = std::get_if<ConditionalFormatCreateItem>(&operation)) {
+    return fmt::format("create {}", describe(create->ranges));
+  }
+  if (const auto* modify = std::get_if<ConditionalFormatModifyItem>(&operation)) {
+    return fmt::format("modify {}", modify->position);
+  }
+  return fmt::format("delete {}", std::get<ConditionalFormatDelete>(operation).position);
 }
 
 class ScriptedBackend : public ExcelBackend {
@@ -62,8 +87,8 @@ class ScriptedBackend : public ExcelBackend {
     return step("edit_sheet", s, workbook, sheet, cell);
   }
   Outcome<void> set_range_values(SessionId s, std::string_view workbook, std::string_view sheet,
-                                 std::string_view range, const CellRows&) override {
-    return step("set_range_values", s, workbook, sheet, range);
+                                 std::string_view range, const CellRows& rows) override {
+    return step("set_range_values", s, workbook, sheet, range, rows);
   }
   Outcome<void> copy_range(SessionId s, std::string_view workbook, std::string_view sheet, std::string_view to,
                            std::optional<std::string_view> from_sheet, std::string_view from) override {
@@ -106,12 +131,12 @@ class ScriptedBackend : public ExcelBackend {
     return step("save_copy_as", s, workbook, path);
   }
   Outcome<void> set_cell_styles(SessionId s, std::string_view workbook, std::string_view sheet,
-                                std::string_view range, const CellStylePatch&) override {
-    return step("set_cell_styles", s, workbook, sheet, range);
+                                std::string_view range, const CellStylePatch& style) override {
+    return step("set_cell_styles", s, workbook, sheet, range, style);
   }
   Outcome<void> conditional_format(SessionId s, std::string_view workbook, std::string_view sheet,
-                                   const ConditionalFormatOperation&) override {
-    return step("conditional_format", s, workbook, sheet);
+                                   const ConditionalFormatOperation& operation) override {
+    return step("conditional_format", s, workbook, sheet, operation);
   }
   Outcome<void> manage_name(SessionId s, std::string_view workbook, std::string_view action, std::string_view name,
                             std::optional<std::string_view> refers_to) override {
@@ -121,9 +146,14 @@ class ScriptedBackend : public ExcelBackend {
                               std::string_view range, std::string_view operation) override {
     return step("insert_delete", s, workbook, sheet, range, operation);
   }
-  Outcome<ReadSheetSliceResult> read_sheet_slice(SessionId s, std::string_view workbook, ReadSheetSliceKind,
-                                                 const std::vector<ReadSheetRangesEntry>&) override {
-    return then(step("read_sheet_slice", s, workbook), ReadSheetSliceResult{});
+  Outcome<ReadSheetSliceResult> read_sheet_slice(SessionId s, std::string_view workbook, ReadSheetSliceKind kind,
+                                                 const std::vector<ReadSheetRangesEntry>& sheets) override {
+    if (auto done = step("read_sheet_slice", s, workbook, kind, sheets); !done) return Failure(done.error());
+    std::lock_guard lock(script_->mutex);
+    if (script_->slice_answers.empty()) return empty_slice(kind);
+    ReadSheetSliceResult answer = std::move(script_->slice_answers.front());
+    script_->slice_answers.erase(script_->slice_answers.begin());
+    return answer;
   }
 
  private:
@@ -136,6 +166,14 @@ class ScriptedBackend : public ExcelBackend {
     script_->commands.push_back(std::move(record));
     if (fails) return Failure(script_->error_text);
     return {};
+  }
+
+  // A result of the asked kind without sheets.
+  static ReadSheetSliceResult empty_slice(ReadSheetSliceKind kind) {
+    static const ReadSheetSliceResult empties[] = {
+        ReadSheetSheetsResult<ReadSheetFormulaCell>{}, ReadSheetSheetsResult<ReadSheetStyleCell>{},
+        ReadSheetSheetsResult<ReadSheetValueCell>{}, ReadSheetSheetsResult<ReadSheetFormattedValueCell>{}};
+    return empties[static_cast<std::size_t>(kind)];
   }
 
   template <typename T>

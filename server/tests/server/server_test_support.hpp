@@ -24,11 +24,16 @@ using mcp::crash_report::CrashEvent;
 struct CommandScript {
   std::mutex mutex;
   // Every command received, as "name(arg, arg, ...)": absent values as null, lists in
-  // brackets. Arguments of the cell, style, format and read types are left out.
+  // brackets, grids and styles as JSON, a read's kind by its key and its sheets as
+  // "name: [ranges]", a conditional-format change as "create [ranges]", "modify position" or
+  // "delete position". The one cell of edit_sheet is left out.
   std::vector<std::string> commands;
   // The command record that fails, and its error text.
   std::string failing_command;
   std::string error_text;
+  // The answers of read_sheet_slice, first to last; once used up, a slice of the asked kind
+  // without sheets.
+  std::vector<ReadSheetSliceResult> slice_answers;
 
   std::vector<std::string> taken_commands();
 };

@@ -12,9 +12,7 @@ namespace {
 
 namespace descriptions = mcp::server::descriptions;
 
-// edit_sheet, set_cell_styles, conditional_format and read_sheet are registered together with
-// their bodies; then this becomes 20.
-constexpr std::size_t registered_tool_count = 16;
+constexpr std::size_t registered_tool_count = 20;
 
 ServerOver scripted_server() { return ServerOver(std::make_shared<CommandScript>()); }
 

@@ -8,7 +8,7 @@ namespace kelvo::test {
 namespace {
 
 // A session of calls against the in-memory backend, in order, each with its success text.
-TEST(ToolSuccess, SessionWorkbookSheetNameInsertDeleteAndScriptTexts) {
+TEST(ToolSuccess, EveryToolAnswersItsSuccessText) {
   const struct {
     std::string_view tool;
     std::string_view arguments;
@@ -47,6 +47,27 @@ TEST(ToolSuccess, SessionWorkbookSheetNameInsertDeleteAndScriptTexts) {
       {"insert_delete",
        R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","operations":[{"range":"B:B","operation":"insert_entire_column"},{"range":"2:3","operation":"delete_entire_row"}]})",
        "Insert/delete operation completed"},
+      {"edit_sheet",
+       R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","operations":[{"type":"seed","to_range":"A1:C2","rows":["1\t\t=A1","x"]},{"type":"copy_from_range","to_range":"E1","from_range":"A2"},{"type":"clear","to_range":"A2"}]})",
+       "Edit operations applied"},
+      {"read_sheet",
+       R"({"workbook_name":"Book1.xlsx","slices":[{"get_values":{"sheet_ranges":{"sheets":[{"sheet_name":"Data","ranges":["A1:C2","E1"]}]}}},{"get_formulas":{"sheet_ranges":{"sheets":[{"sheet_name":"Data","ranges":["A1:C1"]}]}}},{"get_formatted_values":{"sheet_ranges":{"sheets":[{"sheet_name":"Data","ranges":["A2:B2"]}]}}},{"get_styles":{"sheet_ranges":{"sheets":[{"sheet_name":"Data","ranges":["B1"]}]}}}]})",
+       R"({"slices":[{"get_values":{"sheets":[{"sheet_name":"Data","ranges":[{"range":"A1:C2","cells":[{"address":"A1","value":"1"},{"address":"C1","value":"=A1"}]},{"range":"E1","cells":[{"address":"E1","value":"x"}]}]}]}},)"
+       R"({"get_formulas":{"sheets":[{"sheet_name":"Data","ranges":[{"range":"A1:C1","cells":[{"address":"C1","formula":"=A1"}]}]}]}},)"
+       R"({"get_formatted_values":{"sheets":[{"sheet_name":"Data","ranges":[{"range":"A2:B2","cells":[]}]}]}},)"
+       R"({"get_styles":{"sheets":[{"sheet_name":"Data","ranges":[{"range":"B1","cells":[{"address":"B1","font":{},"fill":{}}]}]}]}}]})"},
+      {"set_cell_styles",
+       R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","updates":[{"cells":["A1","B2:C3"],"style":{"font":{"Set":{"bold":{"Set":true}}}}}]})",
+       "Cell styles updated"},
+      {"conditional_format",
+       R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","action":{"type":"create","items":[{"ranges":["A1:A9"],"format_type":{"Custom":{"formula":"=A1>0"}}}]}})",
+       "Conditional format rules created"},
+      {"conditional_format",
+       R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","action":{"type":"modify","items":[{"position":0,"stop_if_true":true}]}})",
+       "Conditional format rules modified"},
+      {"conditional_format",
+       R"({"workbook_name":"Book1.xlsx","sheet_name":"Data","action":{"type":"delete","positions":[0]}})",
+       "Conditional format rules deleted"},
       // The script's value as compact JSON text.
       {"process_files_with_script",
        R"({"files":[],"script":"const sum = [1, 2, 3].reduce((a, b) => a + b);\nreturn { listed: files.listFiles(), sum, note: 'done' };","session_id":"session-1","workbook_id":"Book1.xlsx"})",

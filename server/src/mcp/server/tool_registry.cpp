@@ -4,6 +4,9 @@
 #include <type_traits>
 
 #include "mcp/process_files_with_script/request_codec.hpp"
+#include "mcp/server/cell_style_request_codecs.hpp"
+#include "mcp/server/conditional_format_request_codec.hpp"
+#include "mcp/server/content_tools.hpp"
 #include "mcp/server/name_tools.hpp"
 #include "mcp/server/request_codecs.hpp"
 #include "mcp/server/script_tool.hpp"
@@ -68,9 +71,7 @@ constexpr ToolRow tool(std::string_view name, std::string_view description) {
   return {name, description, &route_of<Request, work>};
 }
 
-// In registration order. edit_sheet (after delete_sheet), set_cell_styles and
-// conditional_format (after save_copy_as) and read_sheet (before process_files_with_script)
-// join this table together with their bodies.
+// In registration order.
 constexpr ToolRow tool_rows[] = {
     tool<NoParameters, list_excel_sessions>("list_excel_sessions", descriptions::list_excel_sessions),
     tool<NoParameters, new_excel_session>("new_excel_session", descriptions::new_excel_session),
@@ -80,13 +81,17 @@ constexpr ToolRow tool_rows[] = {
     tool<CreateSheetsRequest, create_sheets>("create_sheets", descriptions::create_sheets),
     tool<ModifySheetRequest, modify_sheet>("modify_sheet", descriptions::modify_sheet),
     tool<DeleteSheetRequest, delete_sheet>("delete_sheet", descriptions::delete_sheet),
+    tool<EditSheetRequest, edit_sheet>("edit_sheet", descriptions::edit_sheet),
     tool<CopyBetweenSheetsRequest, copy_between_sheets>("copy_between_sheets", descriptions::copy_between_sheets),
     tool<AutoFitRequest, auto_fit>("auto_fit", descriptions::auto_fit),
     tool<SetDimensionsRequest, set_dimensions>("set_dimensions", descriptions::set_dimensions),
     tool<WorkbookOnlyRequest, recalculate_workbook>("recalculate_workbook", descriptions::recalculate_workbook),
     tool<SaveCopyAsRequest, save_copy_as>("save_copy_as", descriptions::save_copy_as),
+    tool<SetCellStylesRequest, set_cell_styles>("set_cell_styles", descriptions::set_cell_styles),
+    tool<ConditionalFormatRequest, conditional_format>("conditional_format", descriptions::conditional_format),
     tool<ManageNameRequest, manage_names>("manage_names", descriptions::manage_names),
     tool<InsertDeleteRequest, insert_delete>("insert_delete", descriptions::insert_delete),
+    tool<ReadSheetRequest, read_sheet>("read_sheet", descriptions::read_sheet),
     tool<process_files_with_script::ProcessFilesWithScriptRequest, process_files_with_script>(
         "process_files_with_script", descriptions::process_files_with_script),
 };
