@@ -180,7 +180,7 @@ TEST_F(Workbooks, NumericReadsRefuseOtherVariantTypes) {
   EXPECT_EQ(excel_windows::read_i32(row->get(), "RowHeight").value(), 15);
 }
 
-// Range writing, reading, styles and conditional formats come later; until then each says so
+// Range writing and reading come later; until then each says so
 // without touching Excel.
 TEST_F(Workbooks, OperationsNotYetOfferedSaySo) {
   const auto text = [](std::string_view operation) {
@@ -199,11 +199,6 @@ TEST_F(Workbooks, OperationsNotYetOfferedSaySo) {
                                            "Sheet1!B1")),
             text("copy_between_sheets"));
   EXPECT_EQ(error_of(b.clear_range(std::nullopt, "Book1", "Sheet1", "A1")), text("clear_range"));
-  EXPECT_EQ(error_of(b.set_cell_styles(std::nullopt, "Book1", "Sheet1", "A1", CellStylePatch{})),
-            text("set_cell_styles"));
-  EXPECT_EQ(error_of(b.conditional_format(std::nullopt, "Book1", "Sheet1",
-                                          ConditionalFormatDelete{0})),
-            text("conditional_format"));
   EXPECT_EQ(error_of(b.read_sheet_slice(std::nullopt, "Book1", ReadSheetSliceKind::GetValues, {})),
             text("read_sheet_slice"));
   EXPECT_TRUE(excel->journal.empty());

@@ -1,6 +1,5 @@
-// Operations the COM backend does not offer yet: range writing and copying, range reading,
-// cell styles and conditional formats. Each answers with the same refusal until its own source
-// file replaces it.
+// Operations the COM backend does not offer yet: range writing and copying, and range reading.
+// Each answers with the same refusal until its own source file replaces it.
 
 #include <fmt/format.h>
 
@@ -48,17 +47,6 @@ Outcome<void> WindowsExcelBackend::copy_between_sheets(SessionId, std::string_vi
 Outcome<void> WindowsExcelBackend::clear_range(SessionId, std::string_view, std::string_view,
                                                std::string_view) {
   return not_yet("clear_range");
-}
-
-Outcome<void> WindowsExcelBackend::set_cell_styles(SessionId, std::string_view, std::string_view,
-                                                   std::string_view, const CellStylePatch&) {
-  return not_yet("set_cell_styles");
-}
-
-Outcome<void> WindowsExcelBackend::conditional_format(SessionId, std::string_view,
-                                                      std::string_view,
-                                                      const ConditionalFormatOperation&) {
-  return not_yet("conditional_format");
 }
 
 Outcome<ReadSheetSliceResult> WindowsExcelBackend::read_sheet_slice(

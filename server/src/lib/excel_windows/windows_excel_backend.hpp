@@ -3,7 +3,8 @@
 // The COM backend: drives Excel through OLE Automation by member name. The same source builds
 // on Windows against the system headers and on Linux against our stand-ins. Each group of
 // operations lives in its own source file: sessions and waits (com_sessions.cpp), workbooks and
-// sheets (com_workbooks.cpp), layout, names and insert/delete (com_layout.cpp).
+// sheets (com_workbooks.cpp), layout, names and insert/delete (com_layout.cpp), cell styles
+// (com_styles.cpp) and conditional formats (com_conditional_formats.cpp).
 
 #include <cstdint>
 #include <functional>
