@@ -400,4 +400,58 @@ TEST_F(StandinContract, RangeInsertDeleteAutoFitAndFormatConditions) {
   });
 }
 
+// Formats are seeded in the model; a member read over cells that differ answers VT_NULL.
+TEST_F(StandinContract, CellFormatsFontAndInterior) {
+  auto& sheet = *instance->workbooks.front()->sheets.front();
+  kelvo::excel_standin::Cell styled;
+  styled.number_format = "0.00";
+  styled.style.horizontal_alignment = -4108;
+  styled.style.vertical_alignment = -4160;
+  styled.style.wrap_text = true;
+  styled.style.font = {"Arial", 14.5, true, true, 2, true, 255};
+  styled.style.interior = {65535, 1};
+  sheet.put(2, 2, styled);
+  sheet.put(2, 3, styled);
+  run({
+      {"range:A1", "NumberFormat", kGet, {}, "BSTR:General"},
+      {"range:A1", "HorizontalAlignment", kGet, {}, "I4:1"},
+      {"range:A1", "VerticalAlignment", kGet, {}, "I4:-4107"},
+      {"range:A1", "WrapText", kGet, {}, "BOOL:false"},
+      {"range:A1", "Font", kGet, {}, "DISPATCH:Font(Sheet1!$A$1)"},
+      {"range:A1.Font", "Name", kGet, {}, "BSTR:Calibri"},
+      {"range:A1.Font", "Size", kGet, {}, "R8:11"},
+      {"range:A1.Font", "Bold", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Italic", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Underline", kGet, {}, "I4:-4142"},
+      {"range:A1.Font", "Strikethrough", kGet, {}, "BOOL:false"},
+      {"range:A1.Font", "Color", kGet, {}, "R8:0"},
+      {"range:A1", "Interior", kGet, {}, "DISPATCH:Interior(Sheet1!$A$1)"},
+      {"range:A1.Interior", "Color", kGet, {}, "R8:16777215"},
+      {"range:A1.Interior", "Pattern", kGet, {}, "I4:-4142"},
+      {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.00"},
+      {"range:B2", "HorizontalAlignment", kGet, {}, "I4:-4108"},
+      {"range:B2", "VerticalAlignment", kGet, {}, "I4:-4160"},
+      {"range:B2", "WrapText", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Name", kGet, {}, "BSTR:Arial"},
+      {"range:B2.Font", "Size", kGet, {}, "R8:14.5"},
+      {"range:B2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Italic", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Underline", kGet, {}, "I4:2"},
+      {"range:B2.Font", "Strikethrough", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Color", kGet, {}, "R8:255"},
+      {"range:B2.Interior", "Color", kGet, {}, "R8:65535"},
+      {"range:B2.Interior", "Pattern", kGet, {}, "I4:1"},
+      {"range:B2:C2.Font", "Bold", kGet, {}, "BOOL:true"},  // shared by both cells
+      {"range:B2:D2.Font", "Bold", kGet, {}, "VT:1"},       // D2 differs: VT_NULL
+      {"range:B2:C2,A1", "NumberFormat", kGet, {}, "VT:1"},
+      {"range:B:B.Font", "Name", kGet, {}, "VT:1"},
+      {"range:D:D.Interior", "Pattern", kGet, {}, "I4:-4142"},
+      {"range:B2.Font", "Name", kGet, {1}, "ERR:Invalid number of parameters. (0x8002000E)"},
+      {"range:B2", "Value2", kPut, {5}, "EMPTY"},  // content changes, the format stays
+      {"range:B2", "Value2", kPut, {std::string("")}, "EMPTY"},
+      {"range:B2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.00"},
+  });
+}
+
 }  // namespace

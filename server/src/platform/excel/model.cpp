@@ -204,7 +204,7 @@ Outcome<std::shared_ptr<Workbook>> workbook_from_json(const nlohmann::json& json
 
 bool Cell::is_blank() const {
   return std::holds_alternative<std::monostate>(value) && formula.empty() &&
-         number_format == "General";
+         number_format == "General" && style == CellStyle{};
 }
 
 const Cell* Sheet::find(std::uint32_t row, std::uint32_t column) const {

@@ -30,10 +30,40 @@ inline constexpr ErrorValue kNotAvailable{2042};
 
 using Value = std::variant<std::monostate, double, std::string, bool, ErrorValue>;
 
+// Excel's constants for a cell nobody has formatted: xlUnderlineStyleNone and xlNone (-4142),
+// xlGeneral (1), xlBottom (-4107); colours as red + green * 256 + blue * 65536.
+struct FontStyle {
+  std::string name = "Calibri";
+  double size = 11.0;
+  bool bold = false;
+  bool italic = false;
+  std::int32_t underline = -4142;
+  bool strikethrough = false;
+  std::int32_t color = 0;
+  friend bool operator==(const FontStyle&, const FontStyle&) = default;
+};
+
+struct InteriorStyle {
+  std::int32_t color = 16'777'215;
+  std::int32_t pattern = -4142;
+  friend bool operator==(const InteriorStyle&, const InteriorStyle&) = default;
+};
+
+struct CellStyle {
+  std::int32_t horizontal_alignment = 1;
+  std::int32_t vertical_alignment = -4107;
+  bool wrap_text = false;
+  FontStyle font;
+  InteriorStyle interior;
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
 struct Cell {
   Value value;
   std::string formula;  // empty for a constant
   std::string number_format = "General";
+  CellStyle style;
+  // No content and Excel's default format.
   bool is_blank() const;
 };
 

@@ -11,6 +11,7 @@
 #include "lib/excel_windows/com_helpers.hpp"
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/layout.hpp"
+#include "platform/excel/style_objects.hpp"
 
 namespace kelvo::excel_standin {
 
@@ -85,7 +86,10 @@ std::expected<Cell, Fault> cell_from_variant(const VARIANT& value) {
 
 // Writes the content of `entry` into a cell, keeping the cell's format.
 void assign(Sheet& sheet, std::uint32_t row, std::uint32_t column, Cell entry) {
-  if (const Cell* old = sheet.find(row, column)) entry.number_format = old->number_format;
+  if (const Cell* old = sheet.find(row, column)) {
+    entry.number_format = old->number_format;
+    entry.style = old->style;
+  }
   sheet.put(row, column, std::move(entry));
 }
 
@@ -518,6 +522,16 @@ struct RangeMembers {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
     return object_reply(new FormatConditions(r.instance(), r.sheet_, r.areas_));
   }
+  template <StyleReader Read>
+  static Reply format(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    return read_common_style(*r.sheet_, r.areas_, Read);
+  }
+  template <ExcelObject* (*Make)(StyledCells)>
+  static Reply format_object(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    return object_reply(Make({r.instance(), r.sheet_, r.areas_}));
+  }
 };
 
 std::span<const Member<Range>> Range::members() {
@@ -540,6 +554,12 @@ std::span<const Member<Range>> Range::members() {
       {"Delete", &M::remove, nullptr},
       {"AutoFit", &M::auto_fit, nullptr},
       {"FormatConditions", &M::format_conditions, nullptr},
+      {"NumberFormat", &M::format<&number_format_of>, nullptr},
+      {"HorizontalAlignment", &M::format<&horizontal_alignment_of>, nullptr},
+      {"VerticalAlignment", &M::format<&vertical_alignment_of>, nullptr},
+      {"WrapText", &M::format<&wrap_text_of>, nullptr},
+      {"Font", &M::format_object<&new_font>, nullptr},
+      {"Interior", &M::format_object<&new_interior>, nullptr},
   };
   return table;
 }
