@@ -14,6 +14,7 @@
 #include "ole/leak_check.hpp"
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/excel.hpp"
+#include "platform/excel/model.hpp"
 
 namespace {
 
@@ -452,6 +453,67 @@ TEST_F(StandinContract, CellFormatsFontAndInterior) {
       {"range:B2.Font", "Bold", kGet, {}, "BOOL:true"},
       {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.00"},
   });
+}
+
+TEST_F(StandinContract, CopyCutClearAndFormattedText) {
+  auto& sheet = *instance->workbooks.front()->sheets.front();
+  kelvo::excel_standin::Cell styled = kelvo::excel_standin::cell_from_entry("1234.5");
+  styled.number_format = "#,##0.00";
+  styled.style.font.bold = true;
+  sheet.put(1, 1, styled);
+  objects["B1"] = call_dispatch_method(objects["sheet"].get(), "Range", {variant_text("B1")}).value();
+  objects["C1:D2"] =
+      call_dispatch_method(objects["sheet"].get(), "Range", {variant_text("C1:D2")}).value();
+  run({
+      {"range:A1", "Text", kGet, {}, "BSTR:1,234.50"},
+      {"range:A1", "Formula", kGet, {}, "BSTR:1234.5"},
+  });
+  const auto copy_to = [&](const std::string& from, const char* member, const std::string& to) {
+    auto source = call_dispatch_method(objects["sheet"].get(), "Range", {variant_text(from)});
+    auto answer = dispatch_invoke(source->get(), member, kCall,
+                                  {variant_dispatch(objects.at(to).get())});
+    return answer ? describe_variant(answer->get()) : "ERR:" + answer.error().text();
+  };
+  EXPECT_EQ(copy_to("A1", "Copy", "B1"), "BOOL:true");        // one cell: the paste's corner
+  EXPECT_EQ(copy_to("A1:B1", "Copy", "C1:D2"), "BOOL:true");  // a multiple: tiled
+  EXPECT_EQ(copy_to("A1:B1", "Cut", "C1:D2"),
+            "ERR:The information cannot be pasted because the Copy area and the paste area are "
+            "not the same size and shape. (0x80020009)");
+  run({
+      {"range:D2", "Text", kGet, {}, "BSTR:1,234.50"},  // content and format travel
+      {"range:D2.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:A1:B1", "Cut", kCall, {}, "ERR:Invalid number of parameters. (0x8002000E)"},
+      {"range:A1:B1", "Cut", kCall, {1}, "ERR:Type mismatch. (0x80020005)"},
+  });
+  EXPECT_EQ(copy_to("A1", "Cut", "B1"), "BOOL:true");
+  run({
+      {"range:A1", "Value2", kGet, {}, "EMPTY"},
+      {"range:A1.Font", "Bold", kGet, {}, "BOOL:false"},
+      {"range:B1", "Value2", kGet, {}, "R8:1234.5"},
+      {"range:B1:D2", "Clear", kCall, {}, "BOOL:true"},
+      {"sheet.UsedRange", "Address", kGet, {}, "BSTR:$A$1"},
+      {"range:B1", "NumberFormat", kGet, {}, "BSTR:General"},
+  });
+}
+
+TEST(StandinText, NumberFormats) {
+  struct Case {
+    double number;
+    std::string format;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {2.5, "0", "3"},           {-2.5, "0", "-3"},          {1234.567, "0.00", "1234.57"},
+      {1234567.4, "#,##0", "1,234,567"}, {-999.995, "#,##0.00", "-1,000.00"},
+      {0.256, "0%", "26%"},      {0.12345, "0.00%", "12.35%"}, {0.1, "General", "0.1"},
+      {1e21, "General", "1E+21"}, {7, "yyyy-mm-dd", "7"},
+  };
+  for (const auto& c : cases) {
+    kelvo::excel_standin::Cell cell;
+    cell.value = c.number;
+    cell.number_format = c.format;
+    EXPECT_EQ(kelvo::excel_standin::formatted_text(cell), c.text) << c.number << " " << c.format;
+  }
 }
 
 }  // namespace

@@ -122,6 +122,19 @@ TEST_F(StandinHooks, BusyAnswersForTheNextCalls) {
   EXPECT_EQ(instance->journal[2].result, S_OK);
 }
 
+TEST_F(StandinHooks, FailingMembersAnswerTheirCodeEveryTime) {
+  instance->journal.clear();
+  instance->failing_members = {{"ready", E_NOTIMPL}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(get_bool_property(app.get(), "Ready").error().code, E_NOTIMPL);
+  }
+  EXPECT_TRUE(get_bool_property(app.get(), "Interactive").value());
+  ASSERT_EQ(instance->journal.size(), 3u);
+  EXPECT_EQ(instance->journal[1].result, E_NOTIMPL);
+  instance->failing_members.clear();
+  EXPECT_TRUE(get_bool_property(app.get(), "Ready").value());
+}
+
 TEST_F(StandinHooks, NotInteractiveAndVanished) {
   instance->interactive = false;
   instance->ready = false;

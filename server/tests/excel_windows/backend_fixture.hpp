@@ -39,6 +39,7 @@ class ComBackendTest : public LeakCheckedTest {
     excel_windows::BackendOptions options;
     options.clock = clock.wait_clock();
     options.progress = [this](std::string_view line) { lines.emplace_back(line); };
+    options.max_cells_per_write = max_cells_per_write;
     auto created = excel_windows::WindowsExcelBackend::create(std::move(options));
     ASSERT_TRUE(created) << created.error();
     backend = std::move(*created);
@@ -63,6 +64,7 @@ class ComBackendTest : public LeakCheckedTest {
   }
 
   excel_standin::ManualClock clock;
+  std::uint64_t max_cells_per_write = excel_windows::kMaxCellsPerWrite;
   std::vector<std::string> lines;
   std::unique_ptr<excel_windows::WindowsExcelBackend> backend;
   std::vector<std::shared_ptr<excel_standin::Instance>> instances;

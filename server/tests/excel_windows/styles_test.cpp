@@ -254,6 +254,44 @@ TEST_F(Styles, ErrorsOfTheCommonSteps) {
             "Invalid index. (0x8002000B)");
 }
 
+// What set_cell_styles wrote is what read_sheet's styles kind reads back, cell by cell.
+TEST_F(Styles, ReadBackThroughStylesSlice) {
+  ASSERT_EQ(error_of(backend->set_cell_styles(
+                std::nullopt, "Book1", "Sheet1", "B2:C2",
+                patch_of(R"({"format_string":{"Set":"0.00%"},
+                  "font":{"Set":{"name":{"Set":"Arial"},"size":{"Set":9.5},"bold":{"Set":true},
+                    "italic":{"Set":true},"underline":{"Set":"double"},
+                    "strikethrough":{"Set":true},"color":{"Set":{"Rgb":[[255,128,0]]}}}},
+                  "fill":{"Set":{"Pattern":{"pattern":"lightUp","foreground":{"Rgb":[[0,0,255]]},
+                    "background":{"Rgb":[[255,0,0]]}}}},
+                  "alignment":{"Set":{"horizontal":{"Set":"right"},"vertical":{"Set":"top"},
+                    "wrap_text":{"Set":true}}}})"))),
+            "<success>");
+  ASSERT_EQ(error_of(backend->set_cell_styles(std::nullopt, "Book1", "Sheet1", "C2",
+                                              patch_of(R"({"font":"Clear","fill":"Clear"})"))),
+            "<success>");
+  auto slice = backend->read_sheet_slice(std::nullopt, "Book1", ReadSheetSliceKind::GetStyles,
+                                         {{"Sheet1", {"B2:D2"}}});
+  ASSERT_TRUE(slice) << slice.error();
+  const auto& sheets = std::get<ReadSheetSheetsResult<ReadSheetStyleCell>>(*slice).sheets;
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].ranges.size(), 1u);
+  EXPECT_EQ(sheets[0].ranges[0].cells,
+            (std::vector<ReadSheetStyleCell>{
+                {"B2", "0.00%", -4152, -4160, true,
+                 ReadSheetStyleFont{"Arial", 9.5, true, true, -4119, true, 33023},
+                 ReadSheetStyleFill{16711680, 14}},
+                // Clearing the font keeps its name, size and colour; clearing the fill keeps
+                // the interior colour.
+                {"C2", "0.00%", -4152, -4160, true,
+                 ReadSheetStyleFont{"Arial", 9.5, false, false, -4142, false, 33023},
+                 ReadSheetStyleFill{16711680, -4142}},
+                {"D2", "General", 1, -4107, false,
+                 ReadSheetStyleFont{"Calibri", 11.0, false, false, -4142, false, 0},
+                 ReadSheetStyleFill{16777215, -4142}},
+            }));
+}
+
 TEST(HexColor, Texts) {
   const std::vector<std::pair<std::string_view, std::optional<std::int32_t>>> cases = {
       {"#FF0000", 255},        {"0000ff", 16711680},     {" \t#00FF00\u3000 ", 65280},

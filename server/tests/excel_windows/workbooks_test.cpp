@@ -180,29 +180,6 @@ TEST_F(Workbooks, NumericReadsRefuseOtherVariantTypes) {
   EXPECT_EQ(excel_windows::read_i32(row->get(), "RowHeight").value(), 15);
 }
 
-// Range writing and reading come later; until then each says so
-// without touching Excel.
-TEST_F(Workbooks, OperationsNotYetOfferedSaySo) {
-  const auto text = [](std::string_view operation) {
-    return fmt::format("{} is not supported by the COM backend yet", operation);
-  };
-  auto& b = *backend;
-  EXPECT_EQ(error_of(b.edit_sheet(std::nullopt, "Book1", "Sheet1", "A1", CellValue{1.0})),
-            text("edit_sheet"));
-  EXPECT_EQ(error_of(b.set_range_values(std::nullopt, "Book1", "Sheet1", "A1", {})),
-            text("set_range_values"));
-  EXPECT_EQ(error_of(b.copy_range(std::nullopt, "Book1", "Sheet1", "B1", std::nullopt, "A1")),
-            text("copy_range"));
-  EXPECT_EQ(error_of(b.cut_range(std::nullopt, "Book1", "Sheet1", "B1", std::nullopt, "A1")),
-            text("cut_range"));
-  EXPECT_EQ(error_of(b.copy_between_sheets(std::nullopt, "Book1", "Sheet1!A1", "Book1",
-                                           "Sheet1!B1")),
-            text("copy_between_sheets"));
-  EXPECT_EQ(error_of(b.clear_range(std::nullopt, "Book1", "Sheet1", "A1")), text("clear_range"));
-  EXPECT_EQ(error_of(b.read_sheet_slice(std::nullopt, "Book1", ReadSheetSliceKind::GetValues, {})),
-            text("read_sheet_slice"));
-  EXPECT_TRUE(excel->journal.empty());
-}
 
 }  // namespace
 }  // namespace kelvo::testing

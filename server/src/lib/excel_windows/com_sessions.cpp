@@ -70,14 +70,19 @@ ComResult<bool> accepts_automation(IDispatch* application) {
 }
 
 template <typename T>
-ComResult<T> saturating(ComResult<double> number) {
-  if (!number) return std::unexpected(std::move(number.error()));
-  if (std::isnan(*number)) return T{0};
+T saturate(double number) {
+  if (std::isnan(number)) return T{0};
   constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
   constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
-  if (*number <= low) return std::numeric_limits<T>::min();
-  if (*number >= high) return std::numeric_limits<T>::max();
-  return static_cast<T>(*number);
+  if (number <= low) return std::numeric_limits<T>::min();
+  if (number >= high) return std::numeric_limits<T>::max();
+  return static_cast<T>(number);
+}
+
+template <typename T>
+ComResult<T> saturating(ComResult<double> number) {
+  if (!number) return std::unexpected(std::move(number.error()));
+  return saturate<T>(*number);
 }
 
 ComResult<double> read_number(IDispatch* object, std::string_view property) {
@@ -89,6 +94,8 @@ ComResult<double> read_number(IDispatch* object, std::string_view property) {
 }
 
 }  // namespace
+
+std::int32_t saturate_i32(double number) { return saturate<std::int32_t>(number); }
 
 ProgressSink stderr_progress_sink() {
   return [](std::string_view line) {

@@ -3,8 +3,9 @@
 // The COM backend: drives Excel through OLE Automation by member name. The same source builds
 // on Windows against the system headers and on Linux against our stand-ins. Each group of
 // operations lives in its own source file: sessions and waits (com_sessions.cpp), workbooks and
-// sheets (com_workbooks.cpp), layout, names and insert/delete (com_layout.cpp), cell styles
-// (com_styles.cpp) and conditional formats (com_conditional_formats.cpp).
+// sheets (com_workbooks.cpp), layout, names and insert/delete (com_layout.cpp), writing and
+// copying ranges (com_ranges.cpp), reading them (com_reading.cpp), cell styles (com_styles.cpp)
+// and conditional formats (com_conditional_formats.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +28,13 @@ using ProgressSink = std::function<void(std::string_view line)>;
 // Writes each line to standard error; standard output belongs to the MCP protocol.
 ProgressSink stderr_progress_sink();
 
+// The most cells one Value2 put of set_range_values carries.
+inline constexpr std::uint64_t kMaxCellsPerWrite = 500'000;
+
 struct BackendOptions {
   WaitClock clock = system_wait_clock();
   ProgressSink progress = stderr_progress_sink();
+  std::uint64_t max_cells_per_write = kMaxCellsPerWrite;
 };
 
 class WindowsExcelBackend final : public ExcelBackend {
@@ -121,6 +126,12 @@ class WindowsExcelBackend final : public ExcelBackend {
                                 std::optional<std::string_view> workbook_name = std::nullopt,
                                 std::optional<std::string_view> sheet_name = std::nullopt);
 
+  // copy_range and cut_range, which differ only in the Range member they call.
+  Outcome<void> transfer_range(SessionId session_id, std::string_view workbook_name,
+                               std::string_view sheet_name, std::string_view to_range,
+                               std::optional<std::string_view> from_sheet_name,
+                               std::string_view from_range, std::string_view member);
+
   // Runs `action` again every 250 ms while Excel answers busy, for up to 120 seconds.
   template <typename T>
   ComResult<T> retry_while_busy(std::string_view description,
@@ -165,5 +176,7 @@ ComResult<void> call_method(IDispatch* object, std::string_view member,
 ComResult<std::int32_t> read_i32(IDispatch* object, std::string_view property);
 ComResult<std::uint32_t> read_u32(IDispatch* object, std::string_view property);
 ComResult<std::string> read_text(IDispatch* object, std::string_view property);
+// Truncated toward zero and clamped to the 32-bit range, NaN giving 0.
+std::int32_t saturate_i32(double number);
 
 }  // namespace kelvo::excel_windows

@@ -151,6 +151,9 @@ HRESULT ExcelObject::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* par
   };
   if (auto rejection = instance_->take_rejection()) return finish(*rejection);
   if (!known) return finish(DISP_E_MEMBERNOTFOUND);
+  for (const auto& [member, code] : instance_->failing_members) {
+    if (equal_ignoring_case(member, entry.member)) return finish(code);
+  }
   if (FAILED(entry.result)) return finish(entry.result);
   if (!put && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) == 0) {
     return finish(DISP_E_MEMBERNOTFOUND);

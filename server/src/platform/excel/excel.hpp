@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/excel_windows/wait_clock.hpp"
@@ -44,6 +45,9 @@ class Instance {
   std::int32_t calculation = -4105;   // xlCalculationAutomatic
   std::int32_t window_state = -4143;  // xlNormal
   std::vector<JournalEntry> journal;
+  // Members (matched ignoring case, on every class) whose every call answers the code given,
+  // journalled like a refused call.
+  std::vector<std::pair<std::string, HRESULT>> failing_members;
 
   std::shared_ptr<Workbook> find_workbook(std::string_view name) const;
 

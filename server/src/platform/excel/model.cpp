@@ -350,6 +350,46 @@ std::string display_text(const Value& value) {
       value);
 }
 
+namespace {
+
+struct NumberFormat {
+  std::string_view code;
+  int decimals;
+  bool grouped;
+  bool percent;
+};
+
+constexpr NumberFormat kNumberFormats[] = {
+    {"0", 0, false, false},        {"0.00", 2, false, false}, {"#,##0", 0, true, false},
+    {"#,##0.00", 2, true, false},  {"0%", 0, false, true},     {"0.00%", 2, false, true},
+};
+
+// Excel rounds halves away from zero.
+std::string format_number(double number, const NumberFormat& format) {
+  const double scaled = format.percent ? number * 100 : number;
+  const double unit = std::pow(10.0, format.decimals);
+  const double rounded = std::round(scaled * unit) / unit;
+  std::string digits = fmt::format("{:.{}f}", std::abs(rounded), format.decimals);
+  if (format.grouped) {
+    const auto point = digits.find('.');
+    for (auto at = point == std::string::npos ? digits.size() : point; at > 3; at -= 3) {
+      digits.insert(at - 3, ",");
+    }
+  }
+  return fmt::format("{}{}{}", rounded < 0 ? "-" : "", digits, format.percent ? "%" : "");
+}
+
+}  // namespace
+
+std::string formatted_text(const Cell& cell) {
+  const auto* number = std::get_if<double>(&cell.value);
+  const auto* format = std::ranges::find(kNumberFormats, cell.number_format, &NumberFormat::code);
+  if (number == nullptr || format == std::ranges::end(kNumberFormats)) {
+    return display_text(cell.value);
+  }
+  return format_number(*number, *format);
+}
+
 std::string formula_text(const Cell& cell) {
   if (!cell.formula.empty()) return cell.formula;
   if (const auto* number = std::get_if<double>(&cell.value)) return shortest_number(*number);

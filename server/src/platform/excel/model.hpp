@@ -172,6 +172,9 @@ RangeBounds used_bounds(const Sheet& sheet);
 
 // What a cell shows in General format.
 std::string display_text(const Value& value);
+// What the Text property shows: General display, or for a number one of the formats "0",
+// "0.00", "#,##0", "#,##0.00", "0%" and "0.00%" (other formats display as General).
+std::string formatted_text(const Cell& cell);
 // What the Formula property shows: the formula, else the constant as typed.
 std::string formula_text(const Cell& cell);
 // A text entered as if typed: a formula, a number, TRUE/FALSE, or text; "" empties the cell.

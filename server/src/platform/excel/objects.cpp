@@ -419,6 +419,77 @@ class Range final : public ExcelClass<Range> {
     return variant_bool(true);
   }
 
+  // Copy(Destination) and Cut(Destination) move whole cells (content and format): to one cell
+  // (the paste's top-left), to a range of the source's size, or for Copy to a whole multiple of
+  // it, tiled. Formulas keep their text unadjusted.
+  Reply transfer(const Call& call, bool cut) {
+    if (auto ok = expect_args(call, 1, 1); !ok) return std::unexpected(ok.error());
+    const auto* destination = call.args[0]->vt == VT_DISPATCH
+                                  ? dynamic_cast<const Range*>(call.args[0]->pdispVal)
+                                  : nullptr;
+    if (destination == nullptr) return std::unexpected(Fault{DISP_E_TYPEMISMATCH, {}});
+    if (destination->instance() != instance()) {
+      return std::unexpected(excel_fault("The stand-in pastes within one Excel only"));
+    }
+    if (areas_.size() != 1 || destination->areas_.size() != 1) {
+      return std::unexpected(excel_fault("This action won't work on multiple selections."));
+    }
+    const auto& from = first();
+    const auto& to = destination->first();
+    const std::uint32_t height = from.end_row - from.start_row + 1;
+    const std::uint32_t width = from.end_column - from.start_column + 1;
+    const std::uint32_t to_height = to.end_row - to.start_row + 1;
+    const std::uint32_t to_width = to.end_column - to.start_column + 1;
+    std::uint32_t tiles_down = 1;
+    std::uint32_t tiles_across = 1;
+    if (to_height != 1 || to_width != 1) {
+      const bool same = to_height == height && to_width == width;
+      const bool multiple = !cut && to_height % height == 0 && to_width % width == 0;
+      if (!same && !multiple) {
+        return std::unexpected(excel_fault(
+            "The information cannot be pasted because the Copy area and the paste area are not "
+            "the same size and shape."));
+      }
+      tiles_down = to_height / height;
+      tiles_across = to_width / width;
+    }
+    if (std::uint64_t{to.start_row} + std::uint64_t{height} * tiles_down - 1 > kMaxRows ||
+        std::uint64_t{to.start_column} + std::uint64_t{width} * tiles_across - 1 > kMaxColumns) {
+      return std::unexpected(excel_fault(
+          "The information cannot be pasted because the paste area would leave the sheet."));
+    }
+    // Taken first, so a paste over its own source reads the cells as they were.
+    std::vector<std::pair<CellKey, Cell>> taken;
+    for (const auto& [key, cell] : sheet_->cells) {
+      if (key.first >= from.start_row && key.first <= from.end_row &&
+          key.second >= from.start_column && key.second <= from.end_column) {
+        taken.emplace_back(CellKey{key.first - from.start_row, key.second - from.start_column},
+                           cell);
+      }
+    }
+    if (cut) erase_cells(*sheet_, from);
+    Sheet& target = *destination->sheet_;
+    for (std::uint32_t down = 0; down < tiles_down; ++down) {
+      for (std::uint32_t across = 0; across < tiles_across; ++across) {
+        const std::uint32_t top = to.start_row + down * height;
+        const std::uint32_t left = to.start_column + across * width;
+        erase_cells(target, {top, left, top + height - 1, left + width - 1});
+        for (const auto& [offset, cell] : taken) {
+          target.put(top + offset.first, left + offset.second, cell);
+        }
+      }
+    }
+    return variant_bool(true);
+  }
+
+  static void erase_cells(Sheet& sheet, const RangeBounds& area) {
+    std::erase_if(sheet.cells, [&](const auto& item) {
+      const auto& [row, column] = item.first;
+      return row >= area.start_row && row <= area.end_row && column >= area.start_column &&
+             column <= area.end_column;
+    });
+  }
+
   friend struct RangeMembers;
   std::shared_ptr<Workbook> workbook_;
   std::shared_ptr<Sheet> sheet_;
@@ -440,7 +511,7 @@ struct RangeMembers {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
     auto cell = r.only_cell();
     if (!cell) return std::unexpected(cell.error());
-    return variant_text(*cell == nullptr ? "" : display_text((*cell)->value));
+    return variant_text(*cell == nullptr ? "" : formatted_text(**cell));
   }
   static Reply address(Range& r, const Call& c) {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
@@ -480,6 +551,14 @@ struct RangeMembers {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
     return object_reply(new_format_conditions(r.instance(), r.workbook_, r.sheet_, r.areas_));
   }
+  static Reply copy(Range& r, const Call& c) { return r.transfer(c, false); }
+  static Reply cut(Range& r, const Call& c) { return r.transfer(c, true); }
+  // Values, formulas and formats go.
+  static Reply clear(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+    for (const auto& area : r.areas_) Range::erase_cells(*r.sheet_, area);
+    return variant_bool(true);
+  }
   template <const StyleMember& Style>
   static Reply style(Range& r, const Call& c) {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
@@ -517,6 +596,9 @@ std::span<const Member<Range>> Range::members() {
       {"Delete", &M::remove, nullptr},
       {"AutoFit", &M::auto_fit, nullptr},
       {"FormatConditions", &M::format_conditions, nullptr},
+      {"Copy", &M::copy, nullptr},
+      {"Cut", &M::cut, nullptr},
+      {"Clear", &M::clear, nullptr},
       {"NumberFormat", &M::style<kNumberFormat>, &M::set_style<kNumberFormat>},
       {"HorizontalAlignment", &M::style<kHorizontalAlignment>,
        &M::set_style<kHorizontalAlignment>},
