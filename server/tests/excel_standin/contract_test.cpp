@@ -517,3 +517,94 @@ TEST(StandinText, NumberFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StandinContract, FormatPutsAndBorders) {
+  run({
+      {"range:B2:C3", "NumberFormat", kPut, {std::string("0.0")}, "EMPTY"},
+      {"range:B2", "NumberFormat", kGet, {}, "BSTR:0.0"},
+      {"range:B2", "NumberFormat", kPut, {std::string("[Red")},
+       "ERR:Unable to set the NumberFormat property of the Range class (0x80020009)"},
+      {"range:B2:C3", "ShrinkToFit", kPut, {true}, "EMPTY"},
+      {"range:B2:D3", "ShrinkToFit", kGet, {}, "VT:1"},
+      {"range:B2", "ReadingOrder", kPut, {0},
+       "ERR:Unable to set the ReadingOrder property of the Range class (0x80020009)"},
+      {"range:B2", "Orientation", kPut, {-45}, "EMPTY"},
+      {"range:B2", "Orientation", kGet, {}, "I4:-45"},
+      {"range:B2:C3.Font", "Bold", kPut, {true}, "EMPTY"},
+      {"range:C3.Font", "Bold", kGet, {}, "BOOL:true"},
+      {"range:B2.Font", "Size", kPut, {500.0},
+       "ERR:Unable to set the Size property of the Font class (0x80020009)"},
+      {"range:B2.Interior", "PatternColorIndex", kPut, {3}, "EMPTY"},
+      {"range:B2.Interior", "ColorIndex", kGet, {}, "I4:-4142"},
+      {"range:B2.Interior", "PatternColorIndex", kGet, {}, "I4:3"},
+      {"range:B2:C3.Borders", "Item", kCall, {10}, "DISPATCH:Border(Sheet1!$C$2:$C$3)"},
+      {"range:B2:C3.Borders", "Item", kCall, {11},
+       "ERR:Border 11 is not offered by the stand-in (0x80020009)"},
+  });
+  auto right = call_dispatch_method(resolve("range:B2:C3.Borders").get(), "Item", {variant_i4(10)});
+  ASSERT_TRUE(right);
+  ASSERT_TRUE(put_property(right->get(), "LineStyle", variant_i4(-4119)));
+  run({
+      {"range:C2", "Borders", kGet, {}, "DISPATCH:Borders(Sheet1!$C$2)"},
+      {"range:B2", "Value2", kGet, {}, "EMPTY"},
+  });
+  const auto& sheet = *instance->workbooks[0]->sheets[0];
+  EXPECT_EQ(sheet.find(2, 3)->style.right_edge.line_style, -4119);
+  EXPECT_EQ(sheet.find(2, 2)->style.right_edge.line_style, -4142);
+}
+
+TEST_F(StandinContract, FormatConditionsAndRules) {
+  run({
+      {"range:B2:B4.FormatConditions", "Add", kCall, {1, 5, std::string("10")},
+       "DISPATCH:FormatCondition(Sheet1!$B$2:$B$4)"},
+      {"range:C1.FormatConditions", "Add", kCall, {2, 1, std::string("=C1>0")},
+       "DISPATCH:FormatCondition(Sheet1!$C$1)"},
+      {"range:B2:B4.FormatConditions", "AddColorScale", kCall, {3},
+       "DISPATCH:ColorScale(Sheet1!$B$2:$B$4)"},
+      {"range:B2.FormatConditions", "AddDatabar", kCall, {}, "DISPATCH:Databar(Sheet1!$B$2)"},
+      {"range:B2.FormatConditions", "AddIconSetCondition", kCall, {},
+       "DISPATCH:IconSetCondition(Sheet1!$B$2)"},
+      {"range:B2.FormatConditions", "Add", kCall, {3, 1, std::string("1")},
+       "ERR:Invalid procedure call or argument (0x80020009)"},
+      {"range:A1:C4.FormatConditions", "Count", kGet, {}, "I4:5"},
+      {"range:B3.FormatConditions", "Count", kGet, {}, "I4:2"},
+      {"range:B3.FormatConditions", "Item", kCall, {2}, "DISPATCH:ColorScale(Sheet1!$B$2:$B$4)"},
+      {"range:B3.FormatConditions", "Item", kCall, {3}, kInvalidIndex},
+  });
+  objects["rule"] =
+      call_dispatch_method(resolve("range:B3.FormatConditions").get(), "Item", {variant_i4(1)})
+          .value();
+  objects["scale"] =
+      call_dispatch_method(resolve("range:B3.FormatConditions").get(), "Item", {variant_i4(2)})
+          .value();
+  run({
+      {"rule", "Type", kGet, {}, "I4:1"},
+      {"rule", "Priority", kGet, {}, "I4:1"},
+      {"rule", "StopIfTrue", kPut, {true}, "EMPTY"},
+      {"rule", "StopIfTrue", kGet, {}, "BOOL:true"},
+      {"rule", "Priority", kPut, {9}, "EMPTY"},
+      {"rule", "Priority", kGet, {}, "I4:5"},
+      {"scale", "Priority", kGet, {}, "I4:2"},
+      {"rule", "Priority", kPut, {0},
+       "ERR:Unable to set the Priority property of the FormatCondition class (0x80020009)"},
+      {"rule.Interior", "Color", kPut, {255}, "EMPTY"},
+      {"rule.Interior", "Color", kGet, {}, "R8:255"},
+      {"range:B2.Interior", "Color", kGet, {}, "R8:16777215"},
+      {"scale", "Font", kGet, {}, "ERR:A ColorScale has no cell format (0x80020009)"},
+      {"rule", "AppliesTo", kGet, {}, "DISPATCH:Range(Sheet1!$B$2:$B$4)"},
+      {"range:B3:B4.FormatConditions", "Delete", kCall, {}, "EMPTY"},
+      {"rule", "AppliesTo", kGet, {}, "DISPATCH:Range(Sheet1!$B$2)"},
+      {"range:A1:C4.FormatConditions", "Count", kGet, {}, "I4:5"},
+      {"rule", "Delete", kCall, {}, "EMPTY"},
+      {"rule", "Type", kGet, {}, "ERR:The conditional format has been deleted (0x80020009)"},
+      {"range:A1:C4.FormatConditions", "Count", kGet, {}, "I4:4"},
+  });
+  auto target = resolve("range:D1:D2");
+  ASSERT_TRUE(dispatch_invoke(objects["scale"].get(), "ModifyAppliesToRange", kCall,
+                              {variant_dispatch(target.get())}));
+  run({{"scale", "AppliesTo", kGet, {}, "DISPATCH:Range(Sheet1!$D$1:$D$2)"}});
+}
+
+}  // namespace

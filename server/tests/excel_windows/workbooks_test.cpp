@@ -180,19 +180,6 @@ TEST_F(Workbooks, NumericReadsRefuseOtherVariantTypes) {
   EXPECT_EQ(excel_windows::read_i32(row->get(), "RowHeight").value(), 15);
 }
 
-// Styles and conditional formats come later; until then each says so without touching Excel.
-TEST_F(Workbooks, OperationsNotYetOfferedSaySo) {
-  const auto text = [](std::string_view operation) {
-    return fmt::format("{} is not supported by the COM backend yet", operation);
-  };
-  auto& b = *backend;
-  EXPECT_EQ(error_of(b.set_cell_styles(std::nullopt, "Book1", "Sheet1", "A1", CellStylePatch{})),
-            text("set_cell_styles"));
-  EXPECT_EQ(error_of(b.conditional_format(std::nullopt, "Book1", "Sheet1",
-                                          ConditionalFormatDelete{0})),
-            text("conditional_format"));
-  EXPECT_TRUE(excel->journal.empty());
-}
 
 }  // namespace
 }  // namespace kelvo::testing

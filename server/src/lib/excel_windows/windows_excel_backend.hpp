@@ -4,7 +4,8 @@
 // on Windows against the system headers and on Linux against our stand-ins. Each group of
 // operations lives in its own source file: sessions and waits (com_sessions.cpp), workbooks and
 // sheets (com_workbooks.cpp), layout, names and insert/delete (com_layout.cpp), writing and
-// copying ranges (com_ranges.cpp), reading them (com_reading.cpp).
+// copying ranges (com_ranges.cpp), reading them (com_reading.cpp), cell styles (com_styles.cpp)
+// and conditional formats (com_conditional_formats.cpp).
 
 #include <cstdint>
 #include <functional>

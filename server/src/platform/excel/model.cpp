@@ -1,6 +1,7 @@
 #include "platform/excel/model.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -205,6 +206,11 @@ Outcome<std::shared_ptr<Workbook>> workbook_from_json(const nlohmann::json& json
 bool Cell::is_blank() const {
   return std::holds_alternative<std::monostate>(value) && formula.empty() &&
          number_format == "General" && style == CellStyle{};
+}
+
+std::uint64_t FormatCondition::next_format_condition_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
 }
 
 const Cell* Sheet::find(std::uint32_t row, std::uint32_t column) const {

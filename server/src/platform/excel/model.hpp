@@ -20,6 +20,8 @@ namespace kelvo::excel_standin {
 
 inline constexpr std::uint32_t kMaxRows = 1'048'576;
 inline constexpr std::uint32_t kMaxColumns = 16'384;
+// Beyond this many cells a block read, write or format is refused rather than run out of memory.
+inline constexpr std::uint64_t kMaxBlockCells = 5'000'000;
 
 // Excel's error numbers (#DIV/0! is 2007, #N/A 2042).
 struct ErrorValue {
@@ -31,7 +33,18 @@ inline constexpr ErrorValue kNotAvailable{2042};
 using Value = std::variant<std::monostate, double, std::string, bool, ErrorValue>;
 
 // Excel's constants for a cell nobody has formatted: xlUnderlineStyleNone and xlNone (-4142),
-// xlGeneral (1), xlBottom (-4107); colours as red + green * 256 + blue * 65536.
+// xlGeneral (1), xlBottom (-4107), xlHorizontal (-4128), xlContext (-5002), xlAutomatic
+// (-4105), xlThin (2); colours as red + green * 256 + blue * 65536.
+
+// A colour given other than as a number: a theme colour (0 when none was given) with its tint,
+// or an index into the palette. Kept beside the colour number, which they do not change.
+struct ColorForms {
+  std::int32_t theme_color = 0;
+  double tint_and_shade = 0.0;
+  std::int32_t color_index = -4105;
+  friend bool operator==(const ColorForms&, const ColorForms&) = default;
+};
+
 struct FontStyle {
   std::string name = "Calibri";
   double size = 11.0;
@@ -40,21 +53,42 @@ struct FontStyle {
   std::int32_t underline = -4142;
   bool strikethrough = false;
   std::int32_t color = 0;
+  ColorForms color_forms{};
   friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 struct InteriorStyle {
   std::int32_t color = 16'777'215;
   std::int32_t pattern = -4142;
+  ColorForms color_forms{.color_index = -4142};
+  std::int32_t pattern_color = 0;  // the colour of the pattern's lines
+  ColorForms pattern_color_forms{};
   friend bool operator==(const InteriorStyle&, const InteriorStyle&) = default;
+};
+
+// One edge of a cell.
+struct EdgeStyle {
+  std::int32_t line_style = -4142;
+  std::int32_t weight = 2;
+  std::int32_t color = 0;
+  ColorForms color_forms;
+  friend bool operator==(const EdgeStyle&, const EdgeStyle&) = default;
 };
 
 struct CellStyle {
   std::int32_t horizontal_alignment = 1;
   std::int32_t vertical_alignment = -4107;
   bool wrap_text = false;
+  bool shrink_to_fit = false;
+  std::int32_t orientation = -4128;
+  std::int32_t indent_level = 0;
+  std::int32_t reading_order = -5002;
   FontStyle font;
   InteriorStyle interior;
+  EdgeStyle left_edge;
+  EdgeStyle top_edge;
+  EdgeStyle bottom_edge;
+  EdgeStyle right_edge;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
@@ -70,9 +104,21 @@ struct Cell {
 // Keys order cells row by row, left to right.
 using CellKey = std::pair<std::uint32_t, std::uint32_t>;  // (row, column)
 
-// A conditional-format rule, as far as the stand-in keeps one: the cells it applies to.
+// A conditional-format rule. A sheet keeps its rules in priority order (the first is
+// priority 1); `id` tells a rule apart while rules around it come and go.
 struct FormatCondition {
   std::vector<RangeBounds> applies_to;
+  // XlFormatConditionType: 1 cell value, 2 expression, 3 colour scale, 4 data bar, 6 icon set.
+  std::int32_t type = 2;
+  std::int32_t operator_ = 0;       // XlFormatConditionOperator of a cell-value rule
+  std::string formula1{};
+  std::string formula2{};
+  std::int32_t color_scale_type = 0;  // 2 or 3 colours for a colour scale
+  bool stop_if_true = false;
+  Cell look{};  // the format given to matching cells; only its style is used
+  std::uint64_t id = next_format_condition_id();
+
+  static std::uint64_t next_format_condition_id();
 };
 
 struct Sheet {

@@ -11,6 +11,7 @@
 #include "lib/excel_windows/com_helpers.hpp"
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/layout.hpp"
+#include "platform/excel/objects.hpp"
 #include "platform/excel/style_objects.hpp"
 
 namespace kelvo::excel_standin {
@@ -23,8 +24,6 @@ using excel_windows::variant_r8;
 using excel_windows::variant_text;
 
 constexpr std::int32_t kCellTypeFormulas = -4123;
-// Beyond this many cells a block read or write is refused rather than run out of memory.
-constexpr std::uint64_t kMaxBlockCells = 5'000'000;
 constexpr HRESULT kErrorScodeBase = hresult_of(0x800A0000);
 // XlInsertShiftDirection and XlDeleteShiftDirection.
 constexpr std::int32_t kShiftDown = -4121;
@@ -93,48 +92,6 @@ void assign(Sheet& sheet, std::uint32_t row, std::uint32_t column, Cell entry) {
   sheet.put(row, column, std::move(entry));
 }
 
-bool overlaps(const RangeBounds& a, const RangeBounds& b) {
-  return a.start_row <= b.end_row && b.start_row <= a.end_row &&
-         a.start_column <= b.end_column && b.start_column <= a.end_column;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-// The conditional-format rules that touch a range.
-class FormatConditions final : public ExcelClass<FormatConditions> {
- public:
-  FormatConditions(std::shared_ptr<Instance> instance, std::shared_ptr<Sheet> sheet,
-                   std::vector<RangeBounds> areas)
-      : ExcelClass(std::move(instance)), sheet(std::move(sheet)), areas(std::move(areas)) {}
-
-  static std::span<const Member<FormatConditions>> members();
-  std::string describe() const override {
-    return fmt::format("FormatConditions({}!{})", sheet->name, format_address(areas));
-  }
-
-  std::shared_ptr<Sheet> sheet;
-  std::vector<RangeBounds> areas;
-};
-
-std::span<const Member<FormatConditions>> FormatConditions::members() {
-  static const Member<FormatConditions> table[] = {
-      {"Count",
-       [](FormatConditions& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
-         const auto touches = [&](const FormatCondition& rule) {
-           return std::ranges::any_of(rule.applies_to, [&](const RangeBounds& a) {
-             return std::ranges::any_of(f.areas,
-                                        [&](const RangeBounds& b) { return overlaps(a, b); });
-           });
-         };
-         return variant_i4(
-             static_cast<std::int32_t>(std::ranges::count_if(f.sheet->format_conditions, touches)));
-       },
-       nullptr},
-  };
-  return table;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 enum class Span { cells, rows, columns };
@@ -153,6 +110,7 @@ class Range final : public ExcelClass<Range> {
   std::string describe() const override {
     return fmt::format("Range({}!{})", sheet_->name, format_address(areas_));
   }
+  RangeTarget target() const { return {sheet_, areas_}; }
 
  private:
   const RangeBounds& first() const { return areas_.front(); }
@@ -591,7 +549,7 @@ struct RangeMembers {
   static Reply auto_fit(Range& r, const Call& c) { return r.fit(c); }
   static Reply format_conditions(Range& r, const Call& c) {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
-    return object_reply(new FormatConditions(r.instance(), r.sheet_, r.areas_));
+    return object_reply(new_format_conditions(r.instance(), r.workbook_, r.sheet_, r.areas_));
   }
   static Reply copy(Range& r, const Call& c) { return r.transfer(c, false); }
   static Reply cut(Range& r, const Call& c) { return r.transfer(c, true); }
@@ -601,10 +559,15 @@ struct RangeMembers {
     for (const auto& area : r.areas_) Range::erase_cells(*r.sheet_, area);
     return variant_bool(true);
   }
-  template <StyleReader Read>
-  static Reply format(Range& r, const Call& c) {
+  template <const StyleMember& Style>
+  static Reply style(Range& r, const Call& c) {
     if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
-    return read_common_style(*r.sheet_, r.areas_, Read);
+    return read_style({r.instance(), r.sheet_, r.areas_}, Style);
+  }
+  template <const StyleMember& Style>
+  static PutReply set_style(Range& r, const Call& c) {
+    if (auto ok = expect_args(c, 0, 0); !ok) return ok;
+    return write_style({r.instance(), r.sheet_, r.areas_}, Style, *c.value, "Range");
   }
   template <ExcelObject* (*Make)(StyledCells)>
   static Reply format_object(Range& r, const Call& c) {
@@ -636,12 +599,18 @@ std::span<const Member<Range>> Range::members() {
       {"Copy", &M::copy, nullptr},
       {"Cut", &M::cut, nullptr},
       {"Clear", &M::clear, nullptr},
-      {"NumberFormat", &M::format<&number_format_of>, nullptr},
-      {"HorizontalAlignment", &M::format<&horizontal_alignment_of>, nullptr},
-      {"VerticalAlignment", &M::format<&vertical_alignment_of>, nullptr},
-      {"WrapText", &M::format<&wrap_text_of>, nullptr},
+      {"NumberFormat", &M::style<kNumberFormat>, &M::set_style<kNumberFormat>},
+      {"HorizontalAlignment", &M::style<kHorizontalAlignment>,
+       &M::set_style<kHorizontalAlignment>},
+      {"VerticalAlignment", &M::style<kVerticalAlignment>, &M::set_style<kVerticalAlignment>},
+      {"WrapText", &M::style<kWrapText>, &M::set_style<kWrapText>},
+      {"ShrinkToFit", &M::style<kShrinkToFit>, &M::set_style<kShrinkToFit>},
+      {"Orientation", &M::style<kOrientation>, &M::set_style<kOrientation>},
+      {"IndentLevel", &M::style<kIndentLevel>, &M::set_style<kIndentLevel>},
+      {"ReadingOrder", &M::style<kReadingOrder>, &M::set_style<kReadingOrder>},
       {"Font", &M::format_object<&new_font>, nullptr},
       {"Interior", &M::format_object<&new_interior>, nullptr},
+      {"Borders", &M::format_object<&new_borders>, nullptr},
   };
   return table;
 }
@@ -1184,6 +1153,17 @@ Created& created() {
 }
 
 }  // namespace
+
+ExcelObject* new_range(std::shared_ptr<Instance> instance, std::shared_ptr<Workbook> workbook,
+                       std::shared_ptr<Sheet> sheet, std::vector<RangeBounds> areas) {
+  return new Range(std::move(instance), std::move(workbook), std::move(sheet), std::move(areas));
+}
+
+std::optional<RangeTarget> range_target(IDispatch* object) {
+  const auto* range = dynamic_cast<const Range*>(object);
+  if (range == nullptr) return std::nullopt;
+  return range->target();
+}
 
 std::shared_ptr<Workbook> Instance::find_workbook(std::string_view name) const {
   for (const auto& book : workbooks) {
