@@ -373,7 +373,7 @@ std::string format_number(double number, const NumberFormat& format) {
   if (format.grouped) {
     const auto point = digits.find('.');
     for (auto at = point == std::string::npos ? digits.size() : point; at > 3; at -= 3) {
-      digits.insert(at - 3, ",");
+      digits.insert(at - 3, 1, ',');
     }
   }
   return fmt::format("{}{}{}", rounded < 0 ? "-" : "", digits, format.percent ? "%" : "");
