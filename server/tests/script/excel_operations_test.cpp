@@ -129,6 +129,9 @@ TEST_F(ExcelOperationsTest, ArgumentsAndCommandsTable) {
        "\"TypeError: script value converter: unsupported type\"", {}},
       {"return caught(() => excel.setCellValue({sheet_name: 'S', cell: 'A1', value: Symbol('s')}));",
        "\"TypeError: script value converter: unsupported type\"", {}},
+      // Unpaired surrogates become U+FFFD.
+      {"return excel.setCellValue({sheet_name: 'a\\uD800', cell: 'A1', value: '\\uDC00b'});", "null",
+       {edit("a\uFFFD", "A1", "\"\uFFFDb\"")}},
       // Inherited members count; other spellings are ignored.
       {"excel.setCellValue(Object.assign(Object.create({sheet_name: 'P'}), {cell: 'C3', value: 'x'}));",
        "null", {edit("P", "C3", "\"x\"")}},
@@ -184,6 +187,10 @@ TEST_F(ExcelOperationsTest, ArgumentsAndCommandsTable) {
        "\"TypeError: invalid type: integer `2`, expected a string\"", {}},
       {"return caught(() => excel.editSheet({sheet_name: 'S', operations: [{type: 'clear', to_range: 1.5}]}));",
        "\"TypeError: invalid type: floating point `1.5`, expected a string\"", {}},
+      {"return caught(() => excel.editSheet({sheet_name: 'S', operations: [{type: 'clear', to_range: 3e9}]}));",
+       "\"TypeError: invalid type: integer `3000000000`, expected a string\"", {}},
+      {"return caught(() => excel.editSheet({sheet_name: 'S', operations: [new Map([[1, 'clear']])]}));",
+       mismatch("string", "Number"), {}},
       {"return caught(() => excel.editSheet({sheet_name: 'S', operations: [null]}));",
        "\"TypeError: invalid type: unit value, expected internally tagged enum EditSheetOperation\"", {}},
       {"return caught(() => excel.editSheet({sheet_name: 'S', operations: [{type: 'clear', to_range: 'A1', n: 1n}]}));",
