@@ -63,11 +63,9 @@ TEST_F(ScriptRunnerTest, ResultsAndFailuresTable) {
        "serialization_error: failed to deserialize script result: script value converter: "
        "invalid type; expected: string, got: Number"},
       {"JSON.stringify = () => new String('s'); return 1;", "s"},
-      // The workbook operations are not built yet: a plain, catchable Error.
-      {"try { excel.setCellValue({}); } catch (e) { return [e instanceof Error, e.message]; }",
-       "[true,\"excel.setCellValue is not available yet\"]"},
-      {"excel.recalculateWorkbook();",
-       "script_error: Error: excel.recalculateWorkbook is not available yet\n", true},
+      // An argument that does not read is a catchable TypeError.
+      {"try { excel.setCellValue({}); } catch (e) { return [e instanceof TypeError, e.message]; }",
+       "[true,\"missing field `sheet_name`\"]"},
       {"files.listFiles = null; return [Object.isFrozen(files), Object.isFrozen(excel), "
        "Object.keys(files), Object.keys(excel).length];",
        "[true,true,[\"listFiles\",\"readTextFile\",\"readJsonFile\"],8]"},

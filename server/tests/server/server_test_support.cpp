@@ -11,6 +11,7 @@
 
 #include "excel_worker.hpp"
 #include "lib/cell_styles_schema/codec.hpp"
+#include "lib/tool_schema/cell_value_codec.hpp"
 #include "lib/tool_schema/read_result_codecs.hpp"
 #include "mcp/protocol/request_handling.hpp"
 
@@ -34,6 +35,7 @@ std::string describe(const std::optional<T>& value) {
 }
 // Grids and styles as their JSON text, so that an empty cell (null) and a text stay apart.
 std::string describe(const CellRows& rows) { return json::to_compact(json::to_json(rows)); }
+std::string describe(const CellValue& value) { return json::to_compact(json::to_json(value)); }
 std::string describe(const CellStylePatch& style) { return json::to_compact(json::to_json(style)); }
 std::string describe(ReadSheetSliceKind kind) {
   return std::string(json::slice_kind_keys[static_cast<std::size_t>(kind)]);
@@ -83,8 +85,8 @@ class ScriptedBackend : public ExcelBackend {
     return step("delete_sheet", s, workbook, sheet, force);
   }
   Outcome<void> edit_sheet(SessionId s, std::string_view workbook, std::string_view sheet, std::string_view cell,
-                           const CellValue&) override {
-    return step("edit_sheet", s, workbook, sheet, cell);
+                           const CellValue& value) override {
+    return step("edit_sheet", s, workbook, sheet, cell, value);
   }
   Outcome<void> set_range_values(SessionId s, std::string_view workbook, std::string_view sheet,
                                  std::string_view range, const CellRows& rows) override {

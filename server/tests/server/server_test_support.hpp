@@ -24,9 +24,9 @@ using mcp::crash_report::CrashEvent;
 struct CommandScript {
   std::mutex mutex;
   // Every command received, as "name(arg, arg, ...)": absent values as null, lists in
-  // brackets, grids and styles as JSON, a read's kind by its key and its sheets as
-  // "name: [ranges]", a conditional-format change as "create [ranges]", "modify position" or
-  // "delete position". The one cell of edit_sheet is left out.
+  // brackets, grids, cell values and styles as JSON, a read's kind by its key and its sheets
+  // as "name: [ranges]", a conditional-format change as "create [ranges]", "modify position"
+  // or "delete position".
   std::vector<std::string> commands;
   // The command record that fails, and its error text.
   std::string failing_command;

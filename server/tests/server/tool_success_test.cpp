@@ -74,6 +74,13 @@ TEST(ToolSuccess, EveryToolAnswersItsSuccessText) {
        R"({"listed":[],"sum":6,"note":"done"})"},
       {"process_files_with_script", R"({"files":[],"script":"return 'abc';","session_id":"session-1","workbook_id":"B"})",
        R"("abc")"},
+      // A cell written by a script reads back through read_sheet.
+      {"process_files_with_script",
+       R"({"files":[],"script":"return excel.setCellValue({sheet_name: 'Data', cell: 'G5', value: 42});","session_id":"session-1","workbook_id":"Book1.xlsx"})",
+       "null"},
+      {"read_sheet",
+       R"({"session_id":"session-1","workbook_name":"Book1.xlsx","slices":[{"get_values":{"sheet_ranges":{"sheets":[{"sheet_name":"Data","ranges":["G5"]}]}}}]})",
+       R"({"slices":[{"get_values":{"sheets":[{"sheet_name":"Data","ranges":[{"range":"G5","cells":[{"address":"G5","value":42.0}]}]}]}}]})"},
   };
   const ServerOver server([] { return std::make_unique<MockExcelBackend>(); });
   for (const auto& call : calls) {

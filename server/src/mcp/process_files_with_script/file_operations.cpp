@@ -53,7 +53,8 @@ std::expected<nlohmann::ordered_json, ScriptError> parse_json_document(std::stri
 }  // namespace
 
 void op_process_files_list_files(const v8::FunctionCallbackInfo<v8::Value>& call,
-                                 const ScriptRuntimeState& state) {
+                                 const ScriptRuntimeState& state, ScriptClock& clock) {
+  ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
   std::vector<v8::Local<v8::Value>> names;
   names.reserve(state.files.size());
@@ -66,7 +67,8 @@ void op_process_files_list_files(const v8::FunctionCallbackInfo<v8::Value>& call
 }
 
 void op_process_files_read_text_file(const v8::FunctionCallbackInfo<v8::Value>& call,
-                                     const ScriptRuntimeState& state) {
+                                     const ScriptRuntimeState& state, ScriptClock& clock) {
+  ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
   auto file = open_allowlisted(state, path_argument(call));
   if (!file) return throw_script_error(isolate, file.error());
@@ -84,7 +86,8 @@ void op_process_files_read_text_file(const v8::FunctionCallbackInfo<v8::Value>& 
 }
 
 void op_process_files_read_json_file(const v8::FunctionCallbackInfo<v8::Value>& call,
-                                     const ScriptRuntimeState& state) {
+                                     const ScriptRuntimeState& state, ScriptClock& clock) {
+  ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
   const auto path = path_argument(call);
   auto text = read_allowlisted_text(state, path);

@@ -10,22 +10,28 @@ namespace kelvo::mcp::process_files_with_script {
 
 namespace {
 
-// The excel rows have no body until the workbook operations are built.
 constexpr std::array<HostOperation, 11> kHostOperations = {{
     {"op_process_files_list_files", "files", "listFiles", "", &op_process_files_list_files},
     {"op_process_files_read_text_file", "files", "readTextFile", "path",
      &op_process_files_read_text_file},
     {"op_process_files_read_json_file", "files", "readJsonFile", "path",
      &op_process_files_read_json_file},
-    {"op_process_files_excel_set_cell_value", "excel", "setCellValue", "args", nullptr},
-    {"op_process_files_excel_edit_sheet", "excel", "editSheet", "args", nullptr},
-    {"op_process_files_excel_create_sheets", "excel", "createSheets", "args", nullptr},
-    {"op_process_files_excel_modify_sheet", "excel", "modifySheet", "args", nullptr},
-    {"op_process_files_excel_delete_sheet", "excel", "deleteSheet", "args", nullptr},
-    {"op_process_files_excel_auto_fit", "excel", "autoFit", "args", nullptr},
-    {"op_process_files_excel_set_dimensions", "excel", "setDimensions", "args", nullptr},
+    {"op_process_files_excel_set_cell_value", "excel", "setCellValue", "args",
+     &op_process_files_excel_set_cell_value},
+    {"op_process_files_excel_edit_sheet", "excel", "editSheet", "args",
+     &op_process_files_excel_edit_sheet},
+    {"op_process_files_excel_create_sheets", "excel", "createSheets", "args",
+     &op_process_files_excel_create_sheets},
+    {"op_process_files_excel_modify_sheet", "excel", "modifySheet", "args",
+     &op_process_files_excel_modify_sheet},
+    {"op_process_files_excel_delete_sheet", "excel", "deleteSheet", "args",
+     &op_process_files_excel_delete_sheet},
+    {"op_process_files_excel_auto_fit", "excel", "autoFit", "args",
+     &op_process_files_excel_auto_fit},
+    {"op_process_files_excel_set_dimensions", "excel", "setDimensions", "args",
+     &op_process_files_excel_set_dimensions},
     {"op_process_files_excel_recalculate_workbook", "excel", "recalculateWorkbook", "",
-     nullptr},
+     &op_process_files_excel_recalculate_workbook},
 }};
 
 // Lines 2 to 19 of the program; each frozen object gets one forwarding method per row.

@@ -26,9 +26,9 @@ using Clock = std::chrono::steady_clock;
 // How far the heap may grow past its limit while a terminated script unwinds.
 constexpr std::size_t kHeapCeilingFactor = 4;
 
-// Terminates the script once it has run `budget` of JavaScript time. The clock stops while a
-// host operation runs.
-class Watchdog {
+// Terminates the script once it has run `budget` of JavaScript time. Host operations stop
+// the clock while they work outside the script.
+class Watchdog final : public ScriptClock {
  public:
   Watchdog(v8::Isolate* isolate, Clock::duration budget)
       : isolate_(isolate), remaining_(budget), running_since_(Clock::now()) {
@@ -47,8 +47,8 @@ class Watchdog {
     thread_.join();
   }
 
-  // Pauses nest: script code run from inside an operation does not restart the clock.
-  void pause() {
+  // Pauses nest.
+  void pause() override {
     std::lock_guard lock(mutex_);
     if (pauses_++ == 0) {
       remaining_ -= Clock::now() - *running_since_;
@@ -56,7 +56,7 @@ class Watchdog {
     }
   }
 
-  void resume() {
+  void resume() override {
     {
       std::lock_guard lock(mutex_);
       if (--pauses_ == 0) running_since_ = Clock::now();
@@ -105,26 +105,16 @@ struct OperationBinding {
 void call_host_operation(const v8::FunctionCallbackInfo<v8::Value>& call) {
   const auto& binding =
       *static_cast<const OperationBinding*>(call.Data().As<v8::External>()->Value());
-  auto* isolate = call.GetIsolate();
-  binding.watchdog->pause();
-  if (binding.operation->body == nullptr) {
+  try {
+    binding.operation->body(call, *binding.state, *binding.watchdog);
+  } catch (const std::exception& error) {
+    // Nothing may unwind through the engine's frames.
+    auto* isolate = call.GetIsolate();
     isolate->ThrowException(v8::Exception::Error(
-        make_script_string(isolate, fmt::format("{}.{} is not available yet",
-                                                binding.operation->object,
-                                                binding.operation->method))
+        make_script_string(isolate,
+                           fmt::format("{} failed: {}", binding.operation->name, error.what()))
             .ToLocalChecked()));
-  } else {
-    try {
-      binding.operation->body(call, *binding.state);
-    } catch (const std::exception& error) {
-      // Nothing may unwind through the engine's frames.
-      isolate->ThrowException(v8::Exception::Error(
-          make_script_string(isolate, fmt::format("{} failed: {}", binding.operation->name,
-                                                  error.what()))
-              .ToLocalChecked()));
-    }
   }
-  binding.watchdog->resume();
 }
 
 struct HeapWatch {

@@ -113,8 +113,7 @@ class JsonToScript {
   std::expected<v8::Local<v8::Value>, std::string> convert_container(
       const nlohmann::ordered_json& json, std::size_t depth) {
     if (depth > kMaxValueDepth) {
-      return std::unexpected(
-          fmt::format("{}: nesting exceeds the depth limit of {}", kConverter, kMaxValueDepth));
+      return std::unexpected(depth_limit_text());
     }
     if (isolate_->IsExecutionTerminating()) {
       return std::unexpected(fmt::format("{}: execution is terminating", kConverter));
@@ -159,6 +158,12 @@ std::string_view script_type_name(v8::Local<v8::Value> value) {
 std::string conversion_mismatch_text(std::string_view expected, v8::Local<v8::Value> value) {
   return fmt::format("{}: invalid type; expected: {}, got: {}", kConverter, expected,
                      script_type_name(value));
+}
+
+std::string unsupported_type_text() { return fmt::format("{}: unsupported type", kConverter); }
+
+std::string depth_limit_text() {
+  return fmt::format("{}: nesting exceeds the depth limit of {}", kConverter, kMaxValueDepth);
 }
 
 std::string script_string_to_utf8(v8::Isolate* isolate, v8::Local<v8::String> text) {

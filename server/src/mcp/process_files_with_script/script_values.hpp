@@ -21,6 +21,12 @@ std::string_view script_type_name(v8::Local<v8::Value> value);
 // "{converter}: invalid type; expected: {expected}, got: {type name}".
 std::string conversion_mismatch_text(std::string_view expected, v8::Local<v8::Value> value);
 
+// "{converter}: unsupported type": a value that has no data form (a BigInt, a symbol).
+std::string unsupported_type_text();
+
+// "{converter}: nesting exceeds the depth limit of {kMaxValueDepth}".
+std::string depth_limit_text();
+
 // The string as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string script_string_to_utf8(v8::Isolate* isolate, v8::Local<v8::String> text);
 
