@@ -1,10 +1,9 @@
-// Needs the tools and COM range operations that land with edit_sheet, read_sheet,
-// set_cell_styles, conditional_format and process_files_with_script. Not run until moved up
-// to tests/e2e/ (scripts/test runs tests/e2e/*.test.mjs only).
+// Cell contents, reading, styles, conditional formats and scripts through the official
+// client, on the stand-in Excel behind the COM backend.
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { allToolNames, call, connect, newWorkbook } from '../kelvo_client.mjs';
+import { allToolNames, call, connect, newWorkbook } from './kelvo_client.mjs';
 
 describe('tools/list, complete', () => {
   it('lists all 20 tools sorted by name', async () => {
