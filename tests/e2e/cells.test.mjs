@@ -3,19 +3,7 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { allToolNames, call, connect, newWorkbook } from './kelvo_client.mjs';
-
-describe('tools/list, complete', () => {
-  it('lists all 20 tools sorted by name', async () => {
-    const { client } = await connect();
-    try {
-      const { tools } = await client.listTools();
-      assert.deepEqual(tools.map((tool) => tool.name), allToolNames);
-    } finally {
-      await client.close();
-    }
-  });
-});
+import { call, connect, newWorkbook } from './kelvo_client.mjs';
 
 describe('cells on the stand-in Excel', () => {
   let client;

@@ -11,21 +11,14 @@ import { allToolNames, call, connect } from './kelvo_client.mjs';
 const sheetNames = (text) => JSON.parse(text).sheets.map((sheet) => sheet.name);
 
 describe('tools/list', () => {
-  it('lists the tools sorted by name, each with an object schema', async () => {
+  it('lists all 20 tools sorted by name, each with an object schema', async () => {
     const { client } = await connect();
     try {
       const { tools } = await client.listTools();
-      const names = tools.map((tool) => tool.name);
-      assert.deepEqual(names, [...names].sort());
-      assert.deepEqual(names.filter((name) => !allToolNames.includes(name)), []);
+      assert.deepEqual(tools.map((tool) => tool.name), allToolNames);
       for (const tool of tools) {
         assert.equal(tool.inputSchema.type, 'object', tool.name);
         assert.ok(tool.description.length > 0, tool.name);
-      }
-      for (const name of ['list_excel_sessions', 'new_excel_session', 'new_workbook', 'open_excel_file',
-        'list_sheets', 'create_sheets', 'modify_sheet', 'delete_sheet', 'auto_fit', 'set_dimensions',
-        'recalculate_workbook', 'save_copy_as', 'manage_names', 'insert_delete']) {
-        assert.ok(names.includes(name), name);
       }
     } finally {
       await client.close();
