@@ -231,8 +231,8 @@ ComResult<void> write_fill(IDispatch* range, const std::optional<Patch<FillSpec>
   auto interior = get_dispatch_property(range, "Interior");
   if (!interior) return std::unexpected(std::move(interior.error()));
   if (!fill) return {};
-  if (const auto* spec = std::get_if<FillSpec>(&fill->value)) {
-    return write_fill_spec(interior->get(), *spec);
+  if (const auto* set = std::get_if<FillSpec>(&fill->value)) {
+    return write_fill_spec(interior->get(), *set);
   }
   return write_fill_spec(interior->get(), FillSpec{});
 }
@@ -279,9 +279,9 @@ ComResult<void> write_border_side(IDispatch* range, std::int32_t index,
   if (!borders) return std::unexpected(std::move(borders.error()));
   auto border = call_dispatch_method(borders->get(), "Item", {variant_i4(index)});
   if (!border) return std::unexpected(std::move(border.error()));
-  const auto* spec = std::get_if<BorderSideSpec>(&side->value);
-  if (spec == nullptr) return put_property(border->get(), "LineStyle", variant_i4(kNone));
-  const BorderLine& line = kBorderLines[static_cast<std::size_t>(spec->style)];
+  const auto* set = std::get_if<BorderSideSpec>(&side->value);
+  if (set == nullptr) return put_property(border->get(), "LineStyle", variant_i4(kNone));
+  const BorderLine& line = kBorderLines[static_cast<std::size_t>(set->style)];
   return in_order(
       [&] { return put_property(border->get(), "LineStyle", variant_i4(line.line_style)); },
       [&]() -> ComResult<void> {
@@ -289,8 +289,8 @@ ComResult<void> write_border_side(IDispatch* range, std::int32_t index,
         return put_property(border->get(), "Weight", variant_i4(*line.weight));
       },
       [&]() -> ComResult<void> {
-        if (!spec->color) return {};
-        return write_color(border->get(), kColor, *spec->color);
+        if (!set->color) return {};
+        return write_color(border->get(), kColor, *set->color);
       });
 }
 
