@@ -53,15 +53,6 @@ Outcome<void> apply(const SheetTarget& target, const EditSheetOperation::Seed& s
                                        std::move(*grid));
 }
 
-// Sends one command per item, in order, until the first failure.
-template <typename Items, typename Send>
-Outcome<void> send_each(const Items& items, Send send) {
-  for (const auto& item : items) {
-    if (Outcome<void> done = send(item); !done) return done;
-  }
-  return {};
-}
-
 // The one member of a slice request, whatever its kind.
 template <typename Slice>
 auto& slice_args(Slice& slice) {
@@ -78,11 +69,14 @@ bool is_blank(const ReadSheetValueCell& cell) { return cell.value.is_null(); }
 bool is_blank(const ReadSheetFormattedValueCell& cell) { return cell.formatted_value.empty(); }
 bool is_blank(const ReadSheetStyleCell&) { return false; }
 
+// However many ranges a sheet or rule covers, the copy shows one.
+void withhold_ranges(std::vector<std::string>& ranges) { ranges.assign(1, std::string(redaction_marker)); }
+
 // The report copy of one slice: its kind and number of sheets, each sheet one withheld range.
 void redact_read_sheet_slice(ReadSheetSliceRequest& slice) {
   for (ReadSheetRangesEntry& entry : slice_args(slice).sheet_ranges.sheets) {
     withhold(entry.sheet_name);
-    entry.ranges.assign(1, std::string(redaction_marker));
+    withhold_ranges(entry.ranges);
   }
 }
 
@@ -107,9 +101,6 @@ void redact_edit_sheet_operations(EditSheetOperationRequest& edit) {
     std::visit([](auto& alternative) { redact_edit_operation(alternative); }, operation.data);
   }
 }
-
-// However many ranges a rule covers, the copy shows one.
-void withhold_ranges(std::vector<std::string>& ranges) { ranges.assign(1, std::string(redaction_marker)); }
 
 void withhold_formulas(ConditionalCellValueFormat& format) {
   withhold(format.formula1);

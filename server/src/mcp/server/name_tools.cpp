@@ -10,14 +10,11 @@ ToolOutcome manage_names(const ExcelWorkerHandle& excel, const ManageNameRequest
 
 ToolOutcome insert_delete(const ExcelWorkerHandle& excel, const InsertDeleteRequest& request) {
   if (request.operations.empty()) return "No insert/delete operations requested";
-  for (const InsertDeleteItem& item : request.operations) {
-    if (auto done = excel.insert_delete(request.session_id, request.workbook_name, request.sheet_name, item.range,
-                                        item.operation);
-        !done) {
-      return Failure(std::move(done.error()));
-    }
-  }
-  return "Insert/delete operation completed";
+  const Outcome<void> done = send_each(request.operations, [&](const InsertDeleteItem& item) {
+    return excel.insert_delete(request.session_id, request.workbook_name, request.sheet_name, item.range,
+                               item.operation);
+  });
+  return with_success_text(done, "Insert/delete operation completed");
 }
 
 ManageNameRequest redacted(ManageNameRequest request) {

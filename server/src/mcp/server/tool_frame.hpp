@@ -86,6 +86,16 @@ ToolOutcome run_tool(const ToolServices& services, std::string_view tool_name, c
   return outcome;
 }
 
+// Sends one command per item, in order, until the first failure; the commands sent before it
+// stay applied.
+template <typename Items, typename Send>
+Outcome<void> send_each(const Items& items, Send send) {
+  for (const auto& item : items) {
+    if (Outcome<void> done = send(item); !done) return done;
+  }
+  return {};
+}
+
 // The fixed success text of a worker call without a value, or the worker's error text.
 inline ToolOutcome with_success_text(const Outcome<void>& done, std::string_view text) {
   if (!done) return Failure(done.error());
