@@ -34,17 +34,12 @@ const target = await newWorkbook(client);
 const sessions = await timed(500, () => expectSuccess(client, 'list_excel_sessions', {}));
 console.log(`list_excel_sessions: median ${sessions.toFixed(3)} ms over 500 calls`);
 
-const { tools } = await client.listTools();
-if (!tools.some((tool) => tool.name === 'read_sheet')) {
-  console.log('read_sheet: not registered in this build; no figure');
-} else {
-  const row = Array.from({ length: 10 }, (_, column) => `${column + 1}.5`).join('\t');
-  await expectSuccess(client, 'edit_sheet', {
-    ...target, sheet_name: 'Sheet1',
-    operations: [{ type: 'seed', to_range: 'A1:J10000', rows: Array(10000).fill(row) }],
-  });
-  const slices = [{ get_values: { sheet_ranges: { sheets: [{ sheet_name: 'Sheet1', ranges: ['A1:J10000'] }] } } }];
-  const read = await timed(20, () => expectSuccess(client, 'read_sheet', { ...target, slices }));
-  console.log(`read_sheet get_values of 100,000 cells: median ${read.toFixed(1)} ms over 20 calls`);
-}
+const row = Array.from({ length: 10 }, (_, column) => `${column + 1}.5`).join('\t');
+await expectSuccess(client, 'edit_sheet', {
+  ...target, sheet_name: 'Sheet1',
+  operations: [{ type: 'seed', to_range: 'A1:J10000', rows: Array(10000).fill(row) }],
+});
+const slices = [{ get_values: { sheet_ranges: { sheets: [{ sheet_name: 'Sheet1', ranges: ['A1:J10000'] }] } } }];
+const read = await timed(20, () => expectSuccess(client, 'read_sheet', { ...target, slices }));
+console.log(`read_sheet get_values of 100,000 cells: median ${read.toFixed(1)} ms over 20 calls`);
 await client.close();
