@@ -9,7 +9,6 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
-#include "excel_worker.hpp"
 #include "lib/cell_styles_schema/codec.hpp"
 #include "lib/tool_schema/cell_value_codec.hpp"
 #include "lib/tool_schema/read_result_codecs.hpp"
@@ -230,16 +229,12 @@ ToolAnswer call_tool(const mcp::server::ExcelMcpServer& server, std::string_view
   return {content[0]["text"].get<std::string>(), (*result)["isError"].get<bool>()};
 }
 
-namespace {
-
 ExcelWorkerHandle started_worker(std::function<std::unique_ptr<ExcelBackend>()> make_backend) {
   Outcome<ExcelWorkerHandle> worker = start_excel_worker_with(
       [make_backend = std::move(make_backend)]() -> Outcome<std::unique_ptr<ExcelBackend>> { return make_backend(); });
   if (!worker) throw std::runtime_error(worker.error());
   return std::move(*worker);
 }
-
-}  // namespace
 
 ServerOver::ServerOver(std::function<std::unique_ptr<ExcelBackend>()> make_backend,
                        mcp::process_files_with_script::ScriptLimits script_limits)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "excel_backend.hpp"
+#include "excel_worker.hpp"
 #include "mcp/crash_report/failure_report.hpp"
 #include "mcp/server/excel_mcp_server.hpp"
 
@@ -69,6 +70,9 @@ inline std::ostream& operator<<(std::ostream& out, const ToolAnswer& answer) {
   return out << (answer.is_error ? "error: " : "success: ") << answer.text;
 }
 ToolAnswer call_tool(const mcp::server::ExcelMcpServer& server, std::string_view tool, const Json& arguments);
+
+// The real worker running the given backend; a worker that cannot start throws.
+ExcelWorkerHandle started_worker(std::function<std::unique_ptr<ExcelBackend>()> make_backend);
 
 // A server over the real worker running the given backend.
 struct ServerOver {

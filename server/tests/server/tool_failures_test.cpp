@@ -191,10 +191,7 @@ TEST(ToolFailures, WithoutReporterTheErrorStillReachesTheCaller) {
   auto script = std::make_shared<CommandScript>();
   script->failing_command = "list_sessions()";
   script->error_text = "Excel is busy";
-  Outcome<ExcelWorkerHandle> worker = start_excel_worker_with(
-      [script]() -> Outcome<std::unique_ptr<ExcelBackend>> { return make_scripted_backend(script); });
-  ASSERT_TRUE(worker) << worker.error();
-  const mcp::server::ExcelMcpServer server(std::move(*worker), nullptr);
+  const mcp::server::ExcelMcpServer server(started_worker([script] { return make_scripted_backend(script); }), nullptr);
   EXPECT_EQ(call_tool(server, "list_excel_sessions", Json::object()), (ToolAnswer{"Excel is busy", true}));
 }
 
