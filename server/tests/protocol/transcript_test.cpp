@@ -30,7 +30,7 @@ std::string tool_result(std::string_view id, std::string_view text, bool is_erro
   return result(id, fmt::format(R"({{"content":[{{"type":"text","text":"{}"}}],"isError":{}}})", text, is_error));
 }
 
-std::string lines(std::initializer_list<std::string> each) {
+std::string lines(const std::vector<std::string>& each) {
   std::string joined;
   for (const std::string& line : each) joined += line + "\n";
   return joined;
@@ -155,25 +155,27 @@ TEST(Requests, FixedAnswersUnsupportedMethodsAndIds) {
     expect(request(id, "ping"), result(id, "{}"));
   }
   // Notifications and the client's responses change nothing; stray lines are passed over.
-  for (const std::string& ignored : std::vector<std::string>{
-           std::string(R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"progress":1}})"),
-        std::string(R"({"jsonrpc":"2.0","method":"some/notification"})"), R"({"jsonrpc":"2.0","id":9,"result":{}})",
-        R"({"jsonrpc":"2.0","id":9,"error":{"code":1,"message":"no"}})", R"({"method":"unknown/thing"})",
-        R"({"id":1,"method":"notifications/unknown"})", initialized}) {
-    input.push_back(ignored);
-  }
+  input.insert(input.end(), {R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"progress":1}})",
+                             R"({"jsonrpc":"2.0","method":"some/notification"})",
+                             R"({"jsonrpc":"2.0","id":9,"result":{}})",
+                             R"({"jsonrpc":"2.0","id":9,"error":{"code":1,"message":"no"}})",
+                             R"({"method":"unknown/thing"})", R"({"id":1,"method":"notifications/unknown"})",
+                             initialized});
   expect(request("10", "ping"), result("10", "{}"));
-  std::string all;
-  for (const std::string& line : input) all += line + "\n";
-  run_transcripts({{"requests after the handshake", all, output, 0, ""}});
+  run_transcripts({{"requests after the handshake", lines(input), output, 0, ""}});
 }
 
 TEST(Requests, LinesThatEndTheInput) {
   const std::string ping = request("2", "ping");
   std::vector<Transcript> transcripts;
-  for (const std::string& ending : std::vector<std::string>{std::string(), std::string("not json"), std::string(R"([{"jsonrpc":"2.0","id":3,"method":"ping"}])"),
-                                   std::string(R"({"method":"tools/list"})"), R"({"id":3,"method":"unknown/thing"})",
-                                   std::string(200, '[') + std::string(200, ']'), std::string("\xFF")}) {
+  const std::vector<std::string> endings = {"",
+                                            "not json",
+                                            R"([{"jsonrpc":"2.0","id":3,"method":"ping"}])",
+                                            R"({"method":"tools/list"})",
+                                            R"({"id":3,"method":"unknown/thing"})",
+                                            std::string(200, '[') + std::string(200, ']'),
+                                            "\xFF"};
+  for (const std::string& ending : endings) {
     transcripts.push_back({"ending line " + ending, lines({handshake + ending, ping}), {handshake_answer}, 0, ""});
   }
   run_transcripts(transcripts);
