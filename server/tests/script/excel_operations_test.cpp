@@ -281,30 +281,28 @@ TEST_F(ExcelOperationsTest, EditSheetRunsInOrderAndStopsAtTheFirstFailure) {
 }
 
 TEST_F(ExcelOperationsTest, SeedGrids) {
-  const CallCase cases[] = {
-      {"[]", "A1", {}},
-      {"['a\\tb', 'c']", "A1:B2", {"set_range_values(session-7, Book1.xlsx, S, A1:B2, [[\"a\",\"b\"],[\"c\",null]])"}},
-      {"['x']", "A1:C3", {"set_range_values(session-7, Book1.xlsx, S, A1:C3, [[\"x\"]])"}},
-      {"['1\\t', '\\t=A1']", "B2:A1", {"set_range_values(session-7, Book1.xlsx, S, B2:A1, [[\"1\",null],[null,\"=A1\"]])"}},
-      {"['a\\tb']", "A1:C1", {}},
-      {"['a']", "A1:B2:C3", {}},
+  const struct {
+    std::string rows;
+    std::string to_range;
+    std::string result;
+    std::vector<std::string> commands;
+  } cases[] = {
+      {"[]", "A1", "\"Error: excel_error: seed grid dimensions 0x0 do not match destination 1x1\"", {}},
+      {"['a\\tb', 'c']", "A1:B2", "null",
+       {"set_range_values(session-7, Book1.xlsx, S, A1:B2, [[\"a\",\"b\"],[\"c\",null]])"}},
+      {"['x']", "A1:C3", "null", {"set_range_values(session-7, Book1.xlsx, S, A1:C3, [[\"x\"]])"}},
+      {"['1\\t', '\\t=A1']", "B2:A1", "null",
+       {"set_range_values(session-7, Book1.xlsx, S, B2:A1, [[\"1\",null],[null,\"=A1\"]])"}},
+      {"['a\\tb']", "A1:C1", "\"Error: excel_error: seed grid dimensions 1x2 do not match destination 1x3\"", {}},
+      {"['a']", "A1:B2:C3", "\"Error: excel_error: Invalid range reference: A1:B2:C3\"", {}},
   };
-  const std::string failures[] = {
-      "\"Error: excel_error: seed grid dimensions 0x0 do not match destination 1x1\"",
-      "null",
-      "null",
-      "null",
-      "\"Error: excel_error: seed grid dimensions 1x2 do not match destination 1x3\"",
-      "\"Error: excel_error: Invalid range reference: A1:B2:C3\"",
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const auto& c = cases[i];
+  for (const auto& c : cases) {
     EXPECT_EQ(run(fmt::format("return caught(() => excel.editSheet({{sheet_name: 'S', operations: "
                               "[{{type: 'seed', to_range: '{}', rows: {}}}]}}));",
-                              c.result, c.script)),
-              failures[i])
-        << c.script << " " << c.result;
-    EXPECT_EQ(sent(), c.commands) << c.script;
+                              c.to_range, c.rows)),
+              c.result)
+        << c.rows << " " << c.to_range;
+    EXPECT_EQ(sent(), c.commands) << c.rows;
   }
 }
 

@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using mcp::process_files_with_script::build_allow_list;
 using mcp::process_files_with_script::read_allowlisted_text;
-using mcp::process_files_with_script::ScriptRuntimeState;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -150,12 +149,10 @@ TEST_F(FileOperationsTest, FilesAreReadAfreshAndADeletedFileIsGone) {
   file("a.txt", "two");
   EXPECT_EQ(text_of(run(fmt::format("return files.readTextFile({});", js(a)), {a})), "\"two\"");
   // A file deleted after the start fails like any missing path.
-  const auto state = build_allow_list({a});
-  ASSERT_TRUE(state);
+  const auto list = build_allow_list({a});
+  ASSERT_TRUE(list);
   fs::remove(a);
-  ScriptRuntimeState run_state{state->allowed_paths, state->files, kSession, "Book1.xlsx",
-                               worker_};
-  EXPECT_EQ(read_allowlisted_text(run_state, a).error().text(),
+  EXPECT_EQ(read_allowlisted_text(*list, a).error().text(),
             fmt::format("invalid_path: failed to canonicalize '{}': No such file or directory", a));
 }
 
@@ -167,13 +164,12 @@ TEST_F(FileOperationsTest, LinkRetargetedAfterTheStartIsRefused) {
   auto list = build_allow_list({link});
   ASSERT_TRUE(list);
   EXPECT_EQ(list->files, std::vector<std::string>{allowed});
-  ScriptRuntimeState state{list->allowed_paths, list->files, kSession, "Book1.xlsx", worker_};
-  EXPECT_EQ(read_allowlisted_text(state, link).value_or("<error>"), "allowed");
+  EXPECT_EQ(read_allowlisted_text(*list, link).value_or("<error>"), "allowed");
   fs::remove(link);
   fs::create_symlink(secret, link);
-  EXPECT_EQ(read_allowlisted_text(state, link).error().text(),
+  EXPECT_EQ(read_allowlisted_text(*list, link).error().text(),
             fmt::format("invalid_path: path '{}' is not in the allowlist", link));
-  EXPECT_EQ(read_allowlisted_text(state, allowed).value_or("<error>"), "allowed");
+  EXPECT_EQ(read_allowlisted_text(*list, allowed).value_or("<error>"), "allowed");
 }
 
 TEST_F(FileOperationsTest, ByteOrderMarkStaysInTextAndIsRefusedInJson) {

@@ -110,11 +110,11 @@ std::expected<std::string, ScriptError> AllowedFile::read_text() {
   return contents;
 }
 
-std::expected<AllowedFile, ScriptError> open_allowlisted(const ScriptRuntimeState& state,
+std::expected<AllowedFile, ScriptError> open_allowlisted(const AllowList& list,
                                                          std::string_view path) {
   auto canonical = canonicalize_entry(path);
   if (!canonical) return std::unexpected(std::move(canonical.error()));
-  if (!state.allowed_paths.contains(*canonical)) {
+  if (!list.allowed_paths.contains(*canonical)) {
     return std::unexpected(
         invalid_path(fmt::format("path '{}' is not in the allowlist", path_text(path))));
   }
@@ -126,9 +126,9 @@ std::expected<AllowedFile, ScriptError> open_allowlisted(const ScriptRuntimeStat
   return std::move(*file);
 }
 
-std::expected<std::string, ScriptError> read_allowlisted_text(const ScriptRuntimeState& state,
+std::expected<std::string, ScriptError> read_allowlisted_text(const AllowList& list,
                                                               std::string_view path) {
-  auto file = open_allowlisted(state, path);
+  auto file = open_allowlisted(list, path);
   if (!file) return std::unexpected(std::move(file.error()));
   return file->read_text();
 }

@@ -2,14 +2,12 @@
 
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "excel_worker.hpp"
 #include "lib/outcome.hpp"
 #include "mcp/process_files_with_script/script_error.hpp"
 
@@ -20,15 +18,6 @@ namespace kelvo::mcp::process_files_with_script {
 struct AllowList {
   std::unordered_set<std::string> allowed_paths;
   std::vector<std::string> files;
-};
-
-// Everything the host operations of one run read; nothing changes it while the script runs.
-struct ScriptRuntimeState {
-  std::unordered_set<std::string> allowed_paths;
-  std::vector<std::string> files;
-  std::string session_id;
-  std::string workbook_id;
-  std::shared_ptr<const ExcelWorkerHandle> excel_worker;
 };
 
 // The absolute path with every link followed, or the system's error text. A NUL byte is
@@ -67,11 +56,11 @@ class AllowedFile {
 
 // Canonicalises `path`, checks it against the allow-list and opens it; nothing outside the
 // list is ever opened.
-std::expected<AllowedFile, ScriptError> open_allowlisted(const ScriptRuntimeState& state,
+std::expected<AllowedFile, ScriptError> open_allowlisted(const AllowList& list,
                                                          std::string_view path);
 
 // The whole text of an allowed file, read afresh.
-std::expected<std::string, ScriptError> read_allowlisted_text(const ScriptRuntimeState& state,
+std::expected<std::string, ScriptError> read_allowlisted_text(const AllowList& list,
                                                               std::string_view path);
 
 }  // namespace kelvo::mcp::process_files_with_script

@@ -9,8 +9,6 @@ namespace kelvo::mcp::process_files_with_script {
 
 namespace {
 
-// Array buffers live outside the engine heap; this keeps their total within a budget, so a
-// script cannot take the process's memory that way either.
 class BudgetAllocator final : public v8::ArrayBuffer::Allocator {
  public:
   explicit BudgetAllocator(std::size_t budget) : budget_(budget) {}

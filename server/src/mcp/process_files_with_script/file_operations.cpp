@@ -5,8 +5,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "mcp/process_files_with_script/host_operations.hpp"
 #include "lib/text/unicode.hpp"
+#include "mcp/process_files_with_script/allow_list.hpp"
+#include "mcp/process_files_with_script/host_operations.hpp"
 #include "mcp/process_files_with_script/script_values.hpp"
 
 namespace kelvo::mcp::process_files_with_script {
@@ -57,8 +58,8 @@ void op_process_files_list_files(const v8::FunctionCallbackInfo<v8::Value>& call
   ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
   std::vector<v8::Local<v8::Value>> names;
-  names.reserve(state.files.size());
-  for (const auto& file : state.files) {
+  names.reserve(state.allow_list.files.size());
+  for (const auto& file : state.allow_list.files) {
     v8::Local<v8::String> name;
     if (!make_script_string(isolate, file).ToLocal(&name)) return throw_type_error(isolate, kStringTooLong);
     names.push_back(name);
@@ -70,7 +71,7 @@ void op_process_files_read_text_file(const v8::FunctionCallbackInfo<v8::Value>& 
                                      const ScriptRuntimeState& state, ScriptClock& clock) {
   ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
-  auto file = open_allowlisted(state, path_argument(call));
+  auto file = open_allowlisted(state.allow_list, path_argument(call));
   if (!file) return throw_script_error(isolate, file.error());
   // Checked before reading, so an oversized file is never loaded only to be refused.
   if (file->size() > static_cast<std::uint64_t>(v8::String::kMaxLength)) {
@@ -90,7 +91,7 @@ void op_process_files_read_json_file(const v8::FunctionCallbackInfo<v8::Value>& 
   ClockPause paused(clock);
   auto* isolate = call.GetIsolate();
   const auto path = path_argument(call);
-  auto text = read_allowlisted_text(state, path);
+  auto text = read_allowlisted_text(state.allow_list, path);
   if (!text) return throw_script_error(isolate, text.error());
   auto document = parse_json_document(path, *text);
   if (!document) return throw_script_error(isolate, document.error());

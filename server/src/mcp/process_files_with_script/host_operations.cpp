@@ -81,16 +81,16 @@ std::string build_script_program(std::string_view user_script) {
   return program;
 }
 
-v8::Local<v8::Value> script_error_to_js(v8::Isolate* isolate, const ScriptError& error) {
-  return v8::Exception::Error(message_string(isolate, error.text()));
-}
-
-void throw_script_error(v8::Isolate* isolate, const ScriptError& error) {
-  isolate->ThrowException(script_error_to_js(isolate, error));
+void throw_error(v8::Isolate* isolate, std::string_view message) {
+  isolate->ThrowException(v8::Exception::Error(message_string(isolate, message)));
 }
 
 void throw_type_error(v8::Isolate* isolate, std::string_view message) {
   isolate->ThrowException(v8::Exception::TypeError(message_string(isolate, message)));
+}
+
+void throw_script_error(v8::Isolate* isolate, const ScriptError& error) {
+  throw_error(isolate, error.text());
 }
 
 }  // namespace kelvo::mcp::process_files_with_script

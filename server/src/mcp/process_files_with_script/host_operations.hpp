@@ -6,8 +6,8 @@
 
 #include <v8.h>
 
-#include "mcp/process_files_with_script/allow_list.hpp"
 #include "mcp/process_files_with_script/script_error.hpp"
+#include "mcp/process_files_with_script/script_runtime_state.hpp"
 
 namespace kelvo::mcp::process_files_with_script {
 
@@ -61,12 +61,12 @@ std::span<const HostOperation> host_operations();
 // The prelude with the user's script inserted verbatim; the script's first line is line 20.
 std::string build_script_program(std::string_view user_script);
 
-// The Error a script sees for a failed operation: its message is the error's text.
-v8::Local<v8::Value> script_error_to_js(v8::Isolate* isolate, const ScriptError& error);
-
 // Throws an Error (or TypeError) with the message into the running script.
-void throw_script_error(v8::Isolate* isolate, const ScriptError& error);
+void throw_error(v8::Isolate* isolate, std::string_view message);
 void throw_type_error(v8::Isolate* isolate, std::string_view message);
+
+// A failed operation: an Error whose message is the error's text.
+void throw_script_error(v8::Isolate* isolate, const ScriptError& error);
 
 // The files.* operations.
 void op_process_files_list_files(const v8::FunctionCallbackInfo<v8::Value>& call,

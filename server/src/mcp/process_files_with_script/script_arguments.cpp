@@ -5,10 +5,10 @@
 #include <limits>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 #include "lib/json/messages.hpp"
+#include "lib/json/record.hpp"
 #include "lib/tool_schema/cell_value_codec.hpp"
 #include "lib/tool_schema/edit_operation_codecs.hpp"
 #include "mcp/process_files_with_script/script_values.hpp"
@@ -17,16 +17,7 @@ namespace kelvo::mcp::process_files_with_script {
 
 namespace {
 
-template <typename Record, typename Member>
-struct Field {
-  std::string_view name;
-  Member Record::*member;
-};
-
-template <typename Record, typename Member>
-constexpr Field<Record, Member> field(std::string_view name, Member Record::*member) {
-  return {name, member};
-}
+using json::field;
 
 // The declared members of each record, in declaration order.
 template <typename Args>
@@ -39,11 +30,10 @@ struct Fields<SetCellValueArgs> {
                                    field("value", &R::value)};
 };
 
+// The same members as its JSON form.
 template <>
 struct Fields<EditSheetOperationRequest> {
-  using R = EditSheetOperationRequest;
-  static constexpr std::tuple list{field("sheet_name", &R::sheet_name),
-                                   field("operations", &R::operations)};
+  static constexpr const auto& list = json::Codec<EditSheetOperationRequest>::fields;
 };
 
 template <>
@@ -79,15 +69,6 @@ struct Fields<SetDimensionsArgs> {
                                    field("dimension", &R::dimension), field("index", &R::index),
                                    field("size", &R::size)};
 };
-
-template <typename T>
-inline constexpr bool kIsOptional = false;
-template <typename T>
-inline constexpr bool kIsOptional<std::optional<T>> = true;
-
-std::unexpected<ReadFailure> refused(std::string message) {
-  return std::unexpected(ReadFailure{std::move(message)});
-}
 
 std::int32_t clamped_int32(double number) {
   if (std::isnan(number)) return 0;
@@ -152,20 +133,20 @@ class ArgumentReader {
 
  private:
   template <typename Record, typename Member>
-  bool read_member(v8::Local<v8::Object> object, const Field<Record, Member>& field, Record& out,
-                   std::optional<std::string_view>& missing, std::optional<ReadFailure>& failure) {
+  bool read_member(v8::Local<v8::Object> object, const json::Field<Record, Member>& field,
+                   Record& out, std::optional<std::string_view>& missing,
+                   std::optional<ReadFailure>& failure) {
     v8::HandleScope scope(isolate_);
     v8::Local<v8::Value> value;
-    if (!object->Get(context_, make_script_string(isolate_, field.name).ToLocalChecked())
-             .ToLocal(&value)) {
+    if (!object->Get(context_, script_literal(isolate_, field.name)).ToLocal(&value)) {
       failure = ReadFailure{};
       return false;
     }
     if (value->IsUndefined()) {
-      if (!kIsOptional<Member> && !missing) missing = field.name;
+      if (!json::is_optional<Member> && !missing) missing = field.name;
       return true;
     }
-    if (kIsOptional<Member> && value->IsNull()) return true;
+    if (json::is_optional<Member> && value->IsNull()) return true;
     if (auto done = read(value, out.*field.member); !done) {
       failure = std::move(done.error());
       return false;
@@ -226,7 +207,7 @@ class ArgumentReader {
     for (std::uint32_t index = 0; index < length; ++index) {
       v8::HandleScope scope(isolate_);
       v8::Local<v8::Value> element;
-      if (!array->Get(context_, index).ToLocal(&element)) return std::unexpected(ReadFailure{});
+      if (!array->Get(context_, index).ToLocal(&element)) return pending();
       if (auto done = read(element, out.emplace_back()); !done) return done;
     }
     return {};

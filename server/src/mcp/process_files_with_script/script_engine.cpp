@@ -109,11 +109,8 @@ void call_host_operation(const v8::FunctionCallbackInfo<v8::Value>& call) {
     binding.operation->body(call, *binding.state, *binding.watchdog);
   } catch (const std::exception& error) {
     // Nothing may unwind through the engine's frames.
-    auto* isolate = call.GetIsolate();
-    isolate->ThrowException(v8::Exception::Error(
-        make_script_string(isolate,
-                           fmt::format("{} failed: {}", binding.operation->name, error.what()))
-            .ToLocalChecked()));
+    throw_error(call.GetIsolate(),
+                fmt::format("{} failed: {}", binding.operation->name, error.what()));
   }
 }
 
@@ -133,10 +130,6 @@ std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_
   return std::max(current_limit, std::min(current_limit * 2, watch->ceiling));
 }
 
-v8::Local<v8::String> literal(v8::Isolate* isolate, std::string_view text) {
-  return make_script_string(isolate, text).ToLocalChecked();
-}
-
 // Installs the frozen operation table as a read-only global.
 bool install_operations(v8::Isolate* isolate, v8::Local<v8::Context> context,
                         std::vector<OperationBinding>& bindings) {
@@ -145,14 +138,16 @@ bool install_operations(v8::Isolate* isolate, v8::Local<v8::Context> context,
     v8::Local<v8::Function> function;
     if (!v8::Function::New(context, &call_host_operation, v8::External::New(isolate, &binding))
              .ToLocal(&function) ||
-        !table->CreateDataProperty(context, literal(isolate, binding.operation->name), function)
+        !table
+             ->CreateDataProperty(context, script_literal(isolate, binding.operation->name),
+                                  function)
              .FromMaybe(false)) {
       return false;
     }
   }
   return table->SetIntegrityLevel(context, v8::IntegrityLevel::kFrozen).FromMaybe(false) &&
          context->Global()
-             ->DefineOwnProperty(context, literal(isolate, kOperationTableName), table,
+             ->DefineOwnProperty(context, script_literal(isolate, kOperationTableName), table,
                                  static_cast<v8::PropertyAttribute>(
                                      v8::ReadOnly | v8::DontEnum | v8::DontDelete))
              .FromMaybe(false);
@@ -167,7 +162,9 @@ std::string exception_report(v8::Isolate* isolate, v8::Local<v8::Context> contex
   const auto exception = caught.Exception();
   if (!exception.IsEmpty() && exception->IsObject()) {
     v8::Local<v8::Value> stack;
-    if (exception.As<v8::Object>()->Get(context, literal(isolate, "stack")).ToLocal(&stack) &&
+    if (exception.As<v8::Object>()
+            ->Get(context, script_literal(isolate, "stack"))
+            .ToLocal(&stack) &&
         stack->IsString()) {
       auto text = script_string_to_utf8(isolate, stack.As<v8::String>());
       if (text.find('\n') != std::string::npos) return text;
@@ -216,7 +213,7 @@ std::expected<std::string, ScriptError> run_in_context(v8::Isolate* isolate,
     return std::unexpected(
         ScriptError{ScriptErrorKind::ScriptError, "script exceeds the maximum source length"});
   }
-  v8::ScriptOrigin origin(isolate, literal(isolate, kProgramResourceName));
+  v8::ScriptOrigin origin(isolate, script_literal(isolate, kProgramResourceName));
   v8::Local<v8::Script> script;
   v8::Local<v8::Value> value;
   if (!v8::Script::Compile(context, source, &origin).ToLocal(&script) ||

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/process_files_with_script/allow_list.hpp"
 #include "mcp/process_files_with_script/script_error.hpp"
+#include "mcp/process_files_with_script/script_runtime_state.hpp"
 
 namespace kelvo::mcp::process_files_with_script {
 

@@ -33,8 +33,7 @@ std::expected<std::string, ScriptError> run_with_manual_calculation(
   auto allow_list = build_allow_list(request.files);
   if (!allow_list) return std::unexpected(std::move(allow_list.error()));
   ScriptRuntimeState state{
-      .allowed_paths = std::move(allow_list->allowed_paths),
-      .files = std::move(allow_list->files),
+      .allow_list = std::move(*allow_list),
       .session_id = request.session_id,
       .workbook_id = std::move(request.workbook_id),
       .excel_worker = excel_worker,

@@ -10,13 +10,6 @@ namespace kelvo::mcp::process_files_with_script {
 
 namespace {
 
-// The engine holds the exception that stopped the reading.
-std::unexpected<ReadFailure> pending() { return std::unexpected(ReadFailure{}); }
-
-std::unexpected<ReadFailure> refused(std::string message) {
-  return std::unexpected(ReadFailure{std::move(message)});
-}
-
 json::Value number_tree(v8::Local<v8::Value> value) {
   if (value->IsInt32()) {
     const std::int32_t n = value.As<v8::Int32>()->Value();

@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <v8.h>
 
@@ -22,6 +23,14 @@ struct ReadFailure {
 
 template <typename T>
 using ReadOutcome = std::expected<T, ReadFailure>;
+
+// A reading refused with the TypeError text `message`.
+inline std::unexpected<ReadFailure> refused(std::string message) {
+  return std::unexpected(ReadFailure{std::move(message)});
+}
+
+// A reading stopped by the exception the engine already holds.
+inline std::unexpected<ReadFailure> pending() { return std::unexpected(ReadFailure{}); }
 
 // The text of a string or of a String object (by the language's string conversion); an
 // unpaired surrogate becomes U+FFFD. Nothing for any other value.

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -177,6 +175,10 @@ v8::MaybeLocal<v8::String> make_script_string(v8::Isolate* isolate, std::string_
   if (text.size() > static_cast<std::size_t>(v8::String::kMaxLength)) return {};
   return v8::String::NewFromUtf8(isolate, text.data(), v8::NewStringType::kNormal,
                                  static_cast<int>(text.size()));
+}
+
+v8::Local<v8::String> script_literal(v8::Isolate* isolate, std::string_view text) {
+  return make_script_string(isolate, text).ToLocalChecked();
 }
 
 std::expected<v8::Local<v8::Value>, std::string> json_to_script_value(

@@ -33,6 +33,9 @@ std::string script_string_to_utf8(v8::Isolate* isolate, v8::Local<v8::String> te
 // A script string of UTF-8 text; empty when the text is beyond the engine's string length.
 v8::MaybeLocal<v8::String> make_script_string(v8::Isolate* isolate, std::string_view text);
 
+// A script string of a short text of our own (a name or a key), which always fits.
+v8::Local<v8::String> script_literal(v8::Isolate* isolate, std::string_view text);
+
 // The script value of a JSON document: integers beyond 2^53 - 1 that fit 64 bits become
 // BigInts, objects have no prototype and keep the document's member order. Fails with the
 // converter's text when the nesting exceeds kMaxValueDepth or the engine is terminating.
