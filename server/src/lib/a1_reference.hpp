@@ -21,6 +21,9 @@ struct RangeBounds {
   std::uint32_t start_column = 0;
   std::uint32_t end_row = 0;
   std::uint32_t end_column = 0;
+  // In 64 bits, so the widest rectangle cannot overflow.
+  std::uint64_t row_count() const { return std::uint64_t{end_row} - start_row + 1; }
+  std::uint64_t column_count() const { return std::uint64_t{end_column} - start_column + 1; }
   friend bool operator==(const RangeBounds&, const RangeBounds&) = default;
 };
 

@@ -5,9 +5,7 @@
 namespace kelvo {
 
 std::uint64_t range_cell_count(const RangeBounds& bounds) {
-  const std::uint64_t rows = std::uint64_t{bounds.end_row} - bounds.start_row + 1;
-  const std::uint64_t columns = std::uint64_t{bounds.end_column} - bounds.start_column + 1;
-  return rows * columns;
+  return bounds.row_count() * bounds.column_count();
 }
 
 Outcome<void> check_cell_limit(std::string_view range, std::uint64_t cell_count) {

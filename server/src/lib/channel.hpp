@@ -86,12 +86,13 @@ class Sender {
 };
 
 // Receiving end: waits without time limit until a value arrives or every sender is gone.
+// Movable but not assignable: overwriting a live receiver would leave its channel open with
+// nobody to read it.
 template <typename T>
 class Receiver {
  public:
   explicit Receiver(std::shared_ptr<channel_detail::State<T>> state) : state_(std::move(state)) {}
   Receiver(Receiver&&) noexcept = default;
-  Receiver& operator=(Receiver&&) noexcept = default;
   ~Receiver() { close(); }
 
   Outcome<T> receive() {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -10,10 +12,30 @@ namespace {
 using kelvo::CellPosition;
 using kelvo::RangeBounds;
 
-struct CellCase {
+// An input and what parsing it gives: the parsed value or the error text.
+template <typename Parsed>
+struct ParseCase {
   std::string input;
-  std::variant<CellPosition, std::string> expected;
+  std::variant<Parsed, std::string> expected;
 };
+
+template <typename Parsed, std::size_t N>
+void expect_parses(const ParseCase<Parsed> (&cases)[N],
+                   kelvo::Outcome<Parsed> (*parse)(std::string_view)) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto result = parse(c.input);
+    if (std::holds_alternative<Parsed>(c.expected)) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(*result, std::get<Parsed>(c.expected));
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), std::get<std::string>(c.expected));
+    }
+  }
+}
+
+using CellCase = ParseCase<CellPosition>;
 
 TEST(A1Reference, ParseCellReference) {
   const CellCase cases[] = {
@@ -56,23 +78,10 @@ TEST(A1Reference, ParseCellReference) {
       {"MWLQKWV1", std::string("Invalid cell reference: MWLQKWV1")},
       {"ZZZZZZZZZZZZZZ1", std::string("Invalid cell reference: ZZZZZZZZZZZZZZ1")},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const auto result = kelvo::parse_cell_reference(c.input);
-    if (std::holds_alternative<CellPosition>(c.expected)) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(*result, std::get<CellPosition>(c.expected));
-    } else {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error(), std::get<std::string>(c.expected));
-    }
-  }
+  expect_parses(cases, kelvo::parse_cell_reference);
 }
 
-struct RangeCase {
-  std::string input;
-  std::variant<RangeBounds, std::string> expected;
-};
+using RangeCase = ParseCase<RangeBounds>;
 
 TEST(A1Reference, ParseRangeReference) {
   const RangeCase cases[] = {
@@ -96,17 +105,7 @@ TEST(A1Reference, ParseRangeReference) {
       {"A1: B2x", std::string("Invalid cell reference:  B2x")},
       {"A1:B4294967296", std::string("Invalid row in cell reference: B4294967296")},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    const auto result = kelvo::parse_range_reference(c.input);
-    if (std::holds_alternative<RangeBounds>(c.expected)) {
-      ASSERT_TRUE(result.has_value()) << result.error();
-      EXPECT_EQ(*result, std::get<RangeBounds>(c.expected));
-    } else {
-      ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error(), std::get<std::string>(c.expected));
-    }
-  }
+  expect_parses(cases, kelvo::parse_range_reference);
 }
 
 TEST(A1Reference, ColumnLettersToIndex) {

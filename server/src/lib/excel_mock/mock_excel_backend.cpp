@@ -112,7 +112,6 @@ Outcome<SheetSummary> MockExcelBackend::summarize_sheet(Workbook& workbook,
   std::uint32_t formulae = 0;
   bool any = false;
   for (const auto& [key, value] : (*sheet)->cells) {
-    if (value.is_null()) continue;
     const auto row = static_cast<std::uint32_t>(key >> 32);
     const auto column = static_cast<std::uint32_t>(key);
     min_row = std::min(min_row, row);

@@ -151,12 +151,10 @@ Outcome<void> MockExcelBackend::set_range_values(SessionId session_id,
   }
   auto bounds = bounded_range(range);
   if (!bounds) return Failure(std::move(bounds.error()));
-  const std::uint64_t range_rows = std::uint64_t{bounds->end_row} - bounds->start_row + 1;
-  const std::uint64_t range_columns = std::uint64_t{bounds->end_column} - bounds->start_column + 1;
   const bool single = rows.size() == 1 && width == 1;
-  if (!single && (rows.size() != range_rows || width != range_columns)) {
+  if (!single && (rows.size() != bounds->row_count() || width != bounds->column_count())) {
     return Failure(fmt::format("set_range_values dimensions {}x{} do not match destination {}x{}",
-                               rows.size(), width, range_rows, range_columns));
+                               rows.size(), width, bounds->row_count(), bounds->column_count()));
   }
   auto sheet = find_workbook_sheet(workbook_name, sheet_name);
   if (!sheet) return Failure(std::move(sheet.error()));
