@@ -21,8 +21,6 @@ namespace {
 using namespace kelvo::excel_windows;
 using kelvo::excel_standin::describe_variant;
 
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 constexpr WORD kPut = DISPATCH_PROPERTYPUT;
 
 using Arg = std::variant<std::int32_t, double, bool, std::string>;
