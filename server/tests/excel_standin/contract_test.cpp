@@ -135,6 +135,17 @@ TEST_F(StandinContract, Application) {
   });
 }
 
+// The table rows put one value; an indexed put is refused by every class alike.
+TEST_F(StandinContract, PutsTakeNoPositionalArgument) {
+  for (const auto& [object, member] : std::vector<std::pair<std::string, std::string>>{
+           {"app", "Visible"}, {"sheet", "Name"}, {"range:B2.Font", "Bold"}}) {
+    auto put = dispatch_invoke(resolve(object).get(), member, kPut,
+                               {variant_i4(1), variant_bool(true)}, true);
+    ASSERT_FALSE(put) << object << "." << member;
+    EXPECT_EQ(put.error().code, DISP_E_BADPARAMCOUNT) << object << "." << member;
+  }
+}
+
 TEST_F(StandinContract, WorkbooksAndWorkbook) {
   const auto copy = (std::filesystem::temp_directory_path() / "kelvo_contract_copy.json").string();
   run({
