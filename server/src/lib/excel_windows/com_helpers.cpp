@@ -322,6 +322,14 @@ ComResult<DispatchPtr> get_worksheet(IDispatch* workbook, std::string_view sheet
   return item_of_collection(workbook, "Worksheets", sheet_name);
 }
 
+ComResult<std::int32_t> excel_ordinal(std::int64_t zero_based, std::string_view what) {
+  const std::int64_t ordinal = zero_based + 1;
+  if (ordinal > std::numeric_limits<std::int32_t>::max()) {
+    return std::unexpected(com_error(fmt::format("{} is out of range", what)));
+  }
+  return static_cast<std::int32_t>(ordinal);
+}
+
 ComResult<double> variant_to_f64(const VARIANT& value) {
   if (value.vt == VT_I4) return static_cast<double>(value.lVal);
   if (value.vt == VT_R8) return value.dblVal;

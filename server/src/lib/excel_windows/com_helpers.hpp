@@ -101,6 +101,10 @@ ComResult<std::pair<std::int32_t, std::int32_t>> range_size(IDispatch* range);
 ComResult<DispatchPtr> get_workbook(IDispatch* application, std::string_view workbook_name);
 ComResult<DispatchPtr> get_worksheet(IDispatch* workbook, std::string_view sheet_name);
 
+// Excel counts from 1 and takes a 32-bit signed number: the successor of a place counted from
+// 0, refused as "{what} is out of range" when it does not fit.
+ComResult<std::int32_t> excel_ordinal(std::int64_t zero_based, std::string_view what);
+
 ComResult<double> variant_to_f64(const VARIANT& value);
 // Truncated toward zero and clamped to the 32-bit range, NaN giving 0.
 std::int32_t saturate_i32(double number);
