@@ -21,8 +21,6 @@ namespace {
 using namespace kelvo::excel_windows;
 using kelvo::excel_standin::describe_variant;
 
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
 constexpr WORD kPut = DISPATCH_PROPERTYPUT;
 
 using Arg = std::variant<std::int32_t, double, bool, std::string>;
@@ -135,6 +133,17 @@ TEST_F(StandinContract, Application) {
       {"app", "Visible", kGet, {1}, "ERR:Invalid number of parameters. (0x8002000E)"},
       {"app", "Visible", kPut, {std::string("yes")}, "ERR:Type mismatch. (0x80020005)"},
   });
+}
+
+// The table rows put one value; an indexed put is refused by every class alike.
+TEST_F(StandinContract, PutsTakeNoPositionalArgument) {
+  for (const auto& [object, member] : std::vector<std::pair<std::string, std::string>>{
+           {"app", "Visible"}, {"sheet", "Name"}, {"range:B2.Font", "Bold"}}) {
+    auto put = dispatch_invoke(resolve(object).get(), member, kPut,
+                               {variant_i4(1), variant_bool(true)}, true);
+    ASSERT_FALSE(put) << object << "." << member;
+    EXPECT_EQ(put.error().code, DISP_E_BADPARAMCOUNT) << object << "." << member;
+  }
 }
 
 TEST_F(StandinContract, WorkbooksAndWorkbook) {

@@ -70,6 +70,22 @@ class ComBackendTest : public LeakCheckedTest {
   std::vector<std::shared_ptr<excel_standin::Instance>> instances;
 };
 
+// A backend test that starts with session_with_book() and keeps its Excel and its sheet.
+class BookTest : public ComBackendTest {
+ protected:
+  void SetUp() override {
+    ComBackendTest::SetUp();
+    open_book();
+  }
+  void open_book() {
+    excel = session_with_book();
+    sheet = excel->workbooks.at(0)->sheets.at(0);
+  }
+
+  std::shared_ptr<excel_standin::Instance> excel;
+  std::shared_ptr<excel_standin::Sheet> sheet;
+};
+
 // "Object.Member" of each journal entry, in order.
 inline std::vector<std::string> calls_of(const excel_standin::Instance& excel) {
   std::vector<std::string> out;

@@ -10,8 +10,6 @@ namespace kelvo::testing {
 namespace {
 
 using excel_standin::FormatCondition;
-using excel_standin::Instance;
-using excel_standin::Sheet;
 
 ConditionalFormatType cell_value(ConditionalCellValueOperator op, std::string formula1,
                                  std::optional<std::string> formula2 = std::nullopt,
@@ -37,12 +35,10 @@ ConditionalFormatModifyItem modify_item(std::uint32_t position,
   return {position, std::move(type), std::move(ranges), priority, stop_if_true};
 }
 
-class ConditionalFormats : public ComBackendTest {
+class ConditionalFormats : public BookTest {
  protected:
   void SetUp() override {
-    ComBackendTest::SetUp();
-    excel = session_with_book();
-    sheet = excel->workbooks.at(0)->sheets.at(0);
+    BookTest::SetUp();
     // The used range, in whose FormatConditions positions count, is A1:F20.
     sheet->put(1, 1, excel_standin::cell_from_entry("top"));
     sheet->put(20, 6, excel_standin::cell_from_entry("end"));
@@ -80,9 +76,6 @@ class ConditionalFormats : public ComBackendTest {
                 "<success>");
     }
   }
-
-  std::shared_ptr<Instance> excel;
-  std::shared_ptr<Sheet> sheet;
 };
 
 struct KindCase {

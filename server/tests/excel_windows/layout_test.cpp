@@ -8,17 +8,9 @@ namespace kelvo::testing {
 namespace {
 
 using excel_standin::cell_from_entry;
-using excel_standin::Instance;
-using excel_standin::Sheet;
 
-class Layout : public ComBackendTest {
+class Layout : public BookTest {
  protected:
-  void SetUp() override {
-    ComBackendTest::SetUp();
-    excel = session_with_book();
-    sheet = excel->workbooks.at(0)->sheets.at(0);
-  }
-
   // The 3x3 fixture: each cell holds its own lower-case address.
   void fill_three_by_three() {
     sheet->cells.clear();
@@ -41,9 +33,6 @@ class Layout : public ComBackendTest {
     }
     return rows;
   }
-
-  std::shared_ptr<Instance> excel;
-  std::shared_ptr<Sheet> sheet;
 };
 
 struct InsertDeleteCase {

@@ -17,16 +17,8 @@ using excel_standin::Sheet;
 CellValue text(std::string value) { return CellValue::text(std::move(value)); }
 CellValue number(double value) { return CellValue::number(value); }
 
-class Ranges : public ComBackendTest {
+class Ranges : public BookTest {
  protected:
-  void SetUp() override {
-    ComBackendTest::SetUp();
-    start();
-  }
-  void start() {
-    excel = session_with_book();
-    sheet = excel->workbooks.at(0)->sheets.at(0);
-  }
   // Rows 1 to `rows`, columns A to `columns` of `of`: formula or constant as typed, "." empty.
   static std::vector<std::string> grid(const Sheet& of, std::uint32_t rows, std::uint32_t columns) {
     std::vector<std::string> out;
@@ -61,9 +53,6 @@ class Ranges : public ComBackendTest {
   Outcome<void> set(std::string_view range, const CellRows& rows) {
     return backend->set_range_values(std::nullopt, "Book1", "Sheet1", range, rows);
   }
-
-  std::shared_ptr<excel_standin::Instance> excel;
-  std::shared_ptr<Sheet> sheet;
 };
 
 TEST_F(Ranges, SetRangeValuesRefusesBadGridsBeforeTouchingExcel) {
@@ -143,7 +132,7 @@ TEST_F(Ranges, SingleValuesFillTheWholeDestination) {
 TEST_F(Ranges, LargeDestinationsAreWrittenInBandsOfWholeRows) {
   max_cells_per_write = 4;
   make_backend();
-  start();
+  open_book();
   CellRows rows;
   for (int row = 1; row <= 5; ++row) rows.push_back({number(row), number(row * 10)});
   ASSERT_TRUE(set("A1:B5", rows));

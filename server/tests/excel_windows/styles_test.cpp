@@ -10,8 +10,6 @@
 namespace kelvo::testing {
 namespace {
 
-using excel_standin::Instance;
-using excel_standin::Sheet;
 
 CellStylePatch patch_of(std::string_view text) {
   auto patch = json::from_json<CellStylePatch>(json::Value::parse(text));
@@ -19,14 +17,8 @@ CellStylePatch patch_of(std::string_view text) {
   return patch.value_or(CellStylePatch{});
 }
 
-class Styles : public ComBackendTest {
+class Styles : public BookTest {
  protected:
-  void SetUp() override {
-    ComBackendTest::SetUp();
-    excel = session_with_book();
-    sheet = excel->workbooks.at(0)->sheets.at(0);
-  }
-
   // Styles B2:C3 and answers the puts, as "Object.Member(value)" without the sheet name.
   std::vector<std::string> puts_of(std::string_view patch, std::string* error = nullptr) {
     excel->journal.clear();
@@ -41,9 +33,6 @@ class Styles : public ComBackendTest {
     }
     return puts;
   }
-
-  std::shared_ptr<Instance> excel;
-  std::shared_ptr<Sheet> sheet;
 };
 
 struct PutCase {

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -38,16 +37,6 @@ bool is_supported(const ConditionalFormatType& type) {
 ComError unsupported_kind(const ConditionalFormatType& type) {
   return com_error(
       fmt::format("{} conditional format is not implemented yet", kKindNames[type.data.index()]));
-}
-
-// Excel counts from 1 and takes a 32-bit signed number, so the successor of a position or
-// priority counted from 0 must fit one.
-ComResult<std::int32_t> excel_ordinal(std::uint32_t zero_based, std::string_view what) {
-  const std::uint64_t ordinal = std::uint64_t{zero_based} + 1;
-  if (ordinal > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    return std::unexpected(com_error(fmt::format("{} is out of range", what)));
-  }
-  return static_cast<std::int32_t>(ordinal);
 }
 
 // The underline word "none" in any mix of cases; every other word underlines once.

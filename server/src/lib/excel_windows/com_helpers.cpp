@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <ranges>
 
 #include <fmt/format.h>
@@ -88,6 +89,33 @@ ComResult<DispatchPtr> take_dispatch(ComResult<Variant> result) {
   DispatchPtr object(value.pdispVal);
   if (HRESULT hr = result->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
   return object;
+}
+
+// Reads `property` and converts its answer; the answer is cleared and the clearing checked.
+template <typename Convert>
+auto read_property(IDispatch* object, std::string_view property, Convert convert)
+    -> decltype(convert(std::declval<const VARIANT&>())) {
+  auto answer = dispatch_invoke(object, property, kGet, {});
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  auto converted = convert(answer->get());
+  if (HRESULT hr = answer->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
+  return converted;
+}
+
+template <typename T>
+T saturate(double number) {
+  if (std::isnan(number)) return T{0};
+  constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+  constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
+  if (number <= low) return std::numeric_limits<T>::min();
+  if (number >= high) return std::numeric_limits<T>::max();
+  return static_cast<T>(number);
+}
+
+template <typename T>
+ComResult<T> saturating(ComResult<double> number) {
+  if (!number) return std::unexpected(std::move(number.error()));
+  return saturate<T>(*number);
 }
 
 ComResult<DispatchPtr> item_of_collection(IDispatch* parent, std::string_view collection,
@@ -230,31 +258,60 @@ ComResult<void> put_property(IDispatch* object, std::string_view property, VARIA
   return {};
 }
 
+ComResult<void> call_method(IDispatch* object, std::string_view member,
+                            std::vector<VARIANT> arguments) {
+  auto answer = dispatch_invoke(object, member, kCall, std::move(arguments));
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return {};
+}
+
 ComResult<DispatchPtr> get_dispatch_property(IDispatch* object, std::string_view property) {
-  return take_dispatch(dispatch_invoke(object, property, DISPATCH_PROPERTYGET, {}));
+  return take_dispatch(dispatch_invoke(object, property, kGet, {}));
 }
 
 ComResult<DispatchPtr> call_dispatch_method(IDispatch* object, std::string_view member,
                                             std::vector<VARIANT> arguments) {
-  return take_dispatch(dispatch_invoke(object, member, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                       std::move(arguments)));
+  return take_dispatch(dispatch_invoke(object, member, kCall, std::move(arguments)));
 }
 
 ComResult<bool> get_bool_property(IDispatch* object, std::string_view property) {
-  auto result = dispatch_invoke(object, property, DISPATCH_PROPERTYGET, {});
-  if (!result) return std::unexpected(std::move(result.error()));
-  const VARIANT& value = result->get();
-  bool flag = false;
-  if (value.vt == VT_BOOL) {
-    flag = value.boolVal != 0;
-  } else if (value.vt == VT_I4) {
-    flag = value.lVal != 0;
-  } else {
+  return read_property(object, property, [&](const VARIANT& value) -> ComResult<bool> {
+    if (value.vt == VT_BOOL) return value.boolVal != 0;
+    if (value.vt == VT_I4) return value.lVal != 0;
     return std::unexpected(
         com_error(fmt::format("Excel Application.{} is not a boolean value", property)));
+  });
+}
+
+ComResult<std::int32_t> read_i32(IDispatch* object, std::string_view property) {
+  return saturating<std::int32_t>(read_property(object, property, variant_to_f64));
+}
+
+ComResult<std::uint32_t> read_u32(IDispatch* object, std::string_view property) {
+  return saturating<std::uint32_t>(read_property(object, property, variant_to_f64));
+}
+
+ComResult<std::string> read_text(IDispatch* object, std::string_view property) {
+  return read_property(object, property, variant_to_string);
+}
+
+ComResult<std::pair<std::int32_t, std::int32_t>> range_size(IDispatch* range) {
+  auto rows = get_dispatch_property(range, "Rows");
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto columns = get_dispatch_property(range, "Columns");
+  if (!columns) return std::unexpected(std::move(columns.error()));
+  auto row_count = dispatch_invoke(rows->get(), "Count", kGet, {});
+  if (!row_count) return std::unexpected(std::move(row_count.error()));
+  auto column_count = dispatch_invoke(columns->get(), "Count", kGet, {});
+  if (!column_count) return std::unexpected(std::move(column_count.error()));
+  auto row_number = variant_to_f64(row_count->get());
+  if (!row_number) return std::unexpected(std::move(row_number.error()));
+  auto column_number = variant_to_f64(column_count->get());
+  if (!column_number) return std::unexpected(std::move(column_number.error()));
+  for (Variant* count : {&*row_count, &*column_count}) {
+    if (HRESULT hr = count->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
   }
-  if (HRESULT hr = result->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
-  return flag;
+  return std::pair{saturate_i32(*row_number), saturate_i32(*column_number)};
 }
 
 ComResult<DispatchPtr> get_workbook(IDispatch* application, std::string_view workbook_name) {
@@ -265,11 +322,21 @@ ComResult<DispatchPtr> get_worksheet(IDispatch* workbook, std::string_view sheet
   return item_of_collection(workbook, "Worksheets", sheet_name);
 }
 
+ComResult<std::int32_t> excel_ordinal(std::int64_t zero_based, std::string_view what) {
+  const std::int64_t ordinal = zero_based + 1;
+  if (ordinal > std::numeric_limits<std::int32_t>::max()) {
+    return std::unexpected(com_error(fmt::format("{} is out of range", what)));
+  }
+  return static_cast<std::int32_t>(ordinal);
+}
+
 ComResult<double> variant_to_f64(const VARIANT& value) {
   if (value.vt == VT_I4) return static_cast<double>(value.lVal);
   if (value.vt == VT_R8) return value.dblVal;
   return std::unexpected(com_error(fmt::format("Expected numeric variant, got vt={}", value.vt)));
 }
+
+std::int32_t saturate_i32(double number) { return saturate<std::int32_t>(number); }
 
 ComResult<std::string> variant_to_string(const VARIANT& value) {
   if (value.vt == VT_BSTR) return bstr_to_text(value.bstrVal);

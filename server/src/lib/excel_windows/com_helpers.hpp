@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/tool_schema/cell_value.hpp"
@@ -75,18 +76,38 @@ std::basic_string<OLECHAR> to_ole_string(std::string_view text);
 BSTR text_to_bstr(std::string_view text);
 std::string bstr_to_text(BSTR text);
 
+// Excel's kinds of call.
+inline constexpr WORD kGet = DISPATCH_PROPERTYGET;
+inline constexpr WORD kCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+
 // The one general call. `arguments` are in the member's own order and belong to the call.
 ComResult<Variant> dispatch_invoke(IDispatch* object, std::string_view member, WORD kind,
                                    std::vector<VARIANT> arguments, bool property_put = false);
+// A call whose answer is not used.
+ComResult<void> call_method(IDispatch* object, std::string_view member,
+                            std::vector<VARIANT> arguments = {});
 ComResult<void> put_property(IDispatch* object, std::string_view property, VARIANT value);
 ComResult<DispatchPtr> get_dispatch_property(IDispatch* object, std::string_view property);
 ComResult<DispatchPtr> call_dispatch_method(IDispatch* object, std::string_view member,
                                             std::vector<VARIANT> arguments);
 ComResult<bool> get_bool_property(IDispatch* object, std::string_view property);
+// Excel counts and numbers: VT_I4 or VT_R8, else "Expected numeric variant, got vt={}";
+// converted saturating, NaN giving 0. Each read clears its VARIANT and checks the clearing.
+ComResult<std::int32_t> read_i32(IDispatch* object, std::string_view property);
+ComResult<std::uint32_t> read_u32(IDispatch* object, std::string_view property);
+ComResult<std::string> read_text(IDispatch* object, std::string_view property);
+// Rows.Count and Columns.Count of a range, both read before either is converted.
+ComResult<std::pair<std::int32_t, std::int32_t>> range_size(IDispatch* range);
 ComResult<DispatchPtr> get_workbook(IDispatch* application, std::string_view workbook_name);
 ComResult<DispatchPtr> get_worksheet(IDispatch* workbook, std::string_view sheet_name);
 
+// Excel counts from 1 and takes a 32-bit signed number: the successor of a place counted from
+// 0, refused as "{what} is out of range" when it does not fit.
+ComResult<std::int32_t> excel_ordinal(std::int64_t zero_based, std::string_view what);
+
 ComResult<double> variant_to_f64(const VARIANT& value);
+// Truncated toward zero and clamped to the 32-bit range, NaN giving 0.
+std::int32_t saturate_i32(double number);
 ComResult<std::string> variant_to_string(const VARIANT& value);
 // Numbers in the shortest fixed notation that reads back the same; no text for kinds that
 // have no display form.

@@ -56,16 +56,11 @@ ComResult<void> put_formula(IDispatch* range, std::int32_t row, std::int32_t col
 
 // One formula into every cell of the range, unadjusted.
 ComResult<void> fill_formula(IDispatch* range, std::string_view formula) {
-  auto rows = get_dispatch_property(range, "Rows");
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  auto columns = get_dispatch_property(range, "Columns");
-  if (!columns) return std::unexpected(std::move(columns.error()));
-  auto row_count = read_i32(rows->get(), "Count");
-  if (!row_count) return std::unexpected(std::move(row_count.error()));
-  auto column_count = read_i32(columns->get(), "Count");
-  if (!column_count) return std::unexpected(std::move(column_count.error()));
-  for (std::int32_t row = 1; row <= *row_count; ++row) {
-    for (std::int32_t column = 1; column <= *column_count; ++column) {
+  auto size = range_size(range);
+  if (!size) return std::unexpected(std::move(size.error()));
+  const auto [rows, columns] = *size;
+  for (std::int32_t row = 1; row <= rows; ++row) {
+    for (std::int32_t column = 1; column <= columns; ++column) {
       if (auto written = put_formula(range, row, column, formula); !written) return written;
     }
   }

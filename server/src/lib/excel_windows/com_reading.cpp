@@ -2,8 +2,6 @@
 // Item, with the members of the slice's kind. A cell member that cannot be read leaves its
 // field empty; a failing range, sheet or count fails the whole slice.
 
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "lib/cell_limit.hpp"
@@ -111,29 +109,8 @@ ComResult<ReadSheetStyleCell> read_cell(IDispatch* cell, std::string address,
 
 // Excel's address of the cell without "$", else its position as "r{}c{}".
 std::string cell_address(IDispatch* cell, std::int32_t row, std::int32_t column) {
-  auto read = dispatch_invoke(cell, "Address", kGet, {});
-  auto text = read ? variant_to_string(read->get()) : std::unexpected(std::move(read.error()));
+  auto text = read_text(cell, "Address");
   return strip_dollar_signs(text ? std::move(*text) : fmt::format("r{}c{}", row, column));
-}
-
-// Rows and columns of a range, read both before either is converted.
-ComResult<std::pair<std::int32_t, std::int32_t>> range_size(IDispatch* range) {
-  auto rows = get_dispatch_property(range, "Rows");
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  auto columns = get_dispatch_property(range, "Columns");
-  if (!columns) return std::unexpected(std::move(columns.error()));
-  auto row_count = dispatch_invoke(rows->get(), "Count", kGet, {});
-  if (!row_count) return std::unexpected(std::move(row_count.error()));
-  auto column_count = dispatch_invoke(columns->get(), "Count", kGet, {});
-  if (!column_count) return std::unexpected(std::move(column_count.error()));
-  auto row_number = variant_to_f64(row_count->get());
-  if (!row_number) return std::unexpected(std::move(row_number.error()));
-  auto column_number = variant_to_f64(column_count->get());
-  if (!column_number) return std::unexpected(std::move(column_number.error()));
-  for (Variant* count : {&*row_count, &*column_count}) {
-    if (HRESULT hr = count->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
-  }
-  return std::pair{saturate_i32(*row_number), saturate_i32(*column_number)};
 }
 
 template <typename Cell>

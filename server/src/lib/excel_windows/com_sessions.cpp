@@ -1,9 +1,7 @@
-// The COM backend itself: COM initialisation, sessions, the waits for a busy or not yet
-// interactive Excel, and the small reads every operation shares.
+// The COM backend itself: COM initialisation, sessions and the waits for a busy or not yet
+// interactive Excel.
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -69,62 +67,13 @@ ComResult<bool> accepts_automation(IDispatch* application) {
   return *interactive && *ready;
 }
 
-template <typename T>
-T saturate(double number) {
-  if (std::isnan(number)) return T{0};
-  constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
-  constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
-  if (number <= low) return std::numeric_limits<T>::min();
-  if (number >= high) return std::numeric_limits<T>::max();
-  return static_cast<T>(number);
-}
-
-template <typename T>
-ComResult<T> saturating(ComResult<double> number) {
-  if (!number) return std::unexpected(std::move(number.error()));
-  return saturate<T>(*number);
-}
-
-ComResult<double> read_number(IDispatch* object, std::string_view property) {
-  auto answer = dispatch_invoke(object, property, kGet, {});
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  auto number = variant_to_f64(answer->get());
-  if (HRESULT hr = answer->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
-  return number;
-}
-
 }  // namespace
-
-std::int32_t saturate_i32(double number) { return saturate<std::int32_t>(number); }
 
 ProgressSink stderr_progress_sink() {
   return [](std::string_view line) {
     fmt::print(stderr, "{}\n", line);
     std::fflush(stderr);
   };
-}
-
-ComResult<void> call_method(IDispatch* object, std::string_view member,
-                            std::vector<VARIANT> arguments) {
-  auto answer = dispatch_invoke(object, member, kCall, std::move(arguments));
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  return {};
-}
-
-ComResult<std::int32_t> read_i32(IDispatch* object, std::string_view property) {
-  return saturating<std::int32_t>(read_number(object, property));
-}
-
-ComResult<std::uint32_t> read_u32(IDispatch* object, std::string_view property) {
-  return saturating<std::uint32_t>(read_number(object, property));
-}
-
-ComResult<std::string> read_text(IDispatch* object, std::string_view property) {
-  auto answer = dispatch_invoke(object, property, kGet, {});
-  if (!answer) return std::unexpected(std::move(answer.error()));
-  auto text = variant_to_string(answer->get());
-  if (HRESULT hr = answer->clear(); FAILED(hr)) return std::unexpected(com_error_from_hresult(hr));
-  return text;
 }
 
 Outcome<std::unique_ptr<WindowsExcelBackend>> WindowsExcelBackend::create(BackendOptions options) {

@@ -1,7 +1,5 @@
 // Workbook and sheet operations of the COM backend, and the application-wide calculation mode.
 
-#include <limits>
-
 #include <fmt/format.h>
 
 #include "lib/excel_windows/range_text.hpp"
@@ -123,15 +121,11 @@ Outcome<void> WindowsExcelBackend::modify_sheet(SessionId session_id,
       }
     }
     if (!new_position) return {};
-    // Excel counts sheets from 1; the successor is taken in 64 bits so it cannot overflow.
-    const std::int64_t item = std::int64_t{*new_position} + 1;
-    if (item > std::numeric_limits<std::int32_t>::max()) {
-      return std::unexpected(com_error("position is out of range"));
-    }
+    auto item = excel_ordinal(*new_position, "position");
+    if (!item) return std::unexpected(std::move(item.error()));
     auto worksheets = get_dispatch_property(target->workbook.get(), "Worksheets");
     if (!worksheets) return std::unexpected(std::move(worksheets.error()));
-    auto before = call_dispatch_method(worksheets->get(), "Item",
-                                       {variant_i4(static_cast<std::int32_t>(item))});
+    auto before = call_dispatch_method(worksheets->get(), "Item", {variant_i4(*item)});
     if (!before) return std::unexpected(std::move(before.error()));
     return call_method(target->sheet.get(), "Move", {variant_dispatch(before->get())});
   }());

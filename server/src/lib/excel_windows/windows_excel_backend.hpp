@@ -163,20 +163,4 @@ Outcome<T> outcome_of(ComResult<T> result) {
   }
 }
 
-// Excel's kinds of call.
-inline constexpr WORD kGet = DISPATCH_PROPERTYGET;
-inline constexpr WORD kCall = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
-
-// A call whose answer is not used.
-ComResult<void> call_method(IDispatch* object, std::string_view member,
-                            std::vector<VARIANT> arguments = {});
-
-// Excel counts and numbers: VT_I4 or VT_R8, else "Expected numeric variant, got vt={}";
-// converted saturating, NaN giving 0. The VARIANT read is cleared and its clearing checked.
-ComResult<std::int32_t> read_i32(IDispatch* object, std::string_view property);
-ComResult<std::uint32_t> read_u32(IDispatch* object, std::string_view property);
-ComResult<std::string> read_text(IDispatch* object, std::string_view property);
-// Truncated toward zero and clamped to the 32-bit range, NaN giving 0.
-std::int32_t saturate_i32(double number);
-
 }  // namespace kelvo::excel_windows

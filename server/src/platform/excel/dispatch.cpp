@@ -14,13 +14,6 @@ using excel_windows::bstr_to_text;
 
 Fault excel_fault(std::string description) { return {kExcelError, std::move(description)}; }
 
-std::expected<void, Fault> expect_args(const Call& call, std::size_t min, std::size_t max) {
-  if (call.args.size() < min || call.args.size() > max) {
-    return std::unexpected(Fault{DISP_E_BADPARAMCOUNT, {}});
-  }
-  return {};
-}
-
 std::expected<std::string, Fault> text_arg(const VARIANT& value) {
   if (value.vt == VT_BSTR) return bstr_to_text(value.bstrVal);
   return std::unexpected(Fault{DISP_E_TYPEMISMATCH, {}});
@@ -53,6 +46,13 @@ Reply nothing() {
   VARIANT empty;
   VariantInit(&empty);
   return empty;
+}
+
+Reply mixed() {
+  VARIANT null;
+  VariantInit(&null);
+  null.vt = VT_NULL;
+  return null;
 }
 
 Reply object_reply(ExcelObject* created) {

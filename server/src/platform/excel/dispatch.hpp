@@ -1,8 +1,9 @@
 #pragma once
 
 // The member-table machinery of the stand-in Excel's objects: each class lists its members once
-// (name, get-or-call handler, put handler), and one Invoke serves them all: name lookup, call
-// kind and named-argument checks, journal, injected faults and Excel's error reporting.
+// (name, get-or-call handler, put handler, argument count), and one Invoke serves them all: name
+// lookup, call kind, named-argument and argument-count checks, journal, injected faults and
+// Excel's error reporting.
 
 #include <cstdint>
 #include <expected>
@@ -36,8 +37,7 @@ struct Call {
   const VARIANT* value = nullptr;    // the value of a property put
 };
 
-// Argument readers; a missing argument or one of the wrong kind is Excel's refusal.
-std::expected<void, Fault> expect_args(const Call& call, std::size_t min, std::size_t max);
+// Argument readers; an argument of the wrong kind is Excel's refusal.
 std::expected<std::string, Fault> text_arg(const VARIANT& value);
 std::expected<std::int32_t, Fault> int_arg(const VARIANT& value);
 std::expected<bool, Fault> bool_arg(const VARIANT& value);
@@ -46,6 +46,8 @@ std::expected<std::variant<std::int32_t, std::string>, Fault> key_arg(const VARI
 
 // The answer of a method that gives nothing back: VT_EMPTY.
 Reply nothing();
+// The answer of a property read over cells whose values differ: VT_NULL.
+Reply mixed();
 
 class ExcelObject;
 Reply object_reply(ExcelObject* created);  // hands the creation reference to the reply
@@ -73,11 +75,18 @@ class ExcelObject : public ole_standin::Object<IDispatch, IID_IDispatch> {
   std::shared_ptr<Instance> instance_;
 };
 
+// How many positional arguments a get or call takes.
+struct Arity {
+  std::size_t min = 0;
+  std::size_t max = 0;
+};
+
 template <typename Self>
 struct Member {
   std::string_view name;
   Reply (*get)(Self&, const Call&);     // property get or method call; null: none
-  PutReply (*put)(Self&, const Call&);  // null: read-only
+  PutReply (*put)(Self&, const Call&);  // null: read-only; a put takes no positional argument
+  Arity arguments{};                    // of the get or call
 };
 
 // Binds a class to its member table `Self::members()`.
@@ -94,12 +103,17 @@ class ExcelClass : public ExcelObject {
   Reply call_member(std::size_t index, const Call& call) override {
     const Member<Self>& member = Self::members()[index];
     Self& self = static_cast<Self&>(*this);
+    const auto count = call.args.size();
     if (call.value != nullptr) {
       if (member.put == nullptr) return std::unexpected(Fault{DISP_E_MEMBERNOTFOUND, {}});
+      if (count != 0) return std::unexpected(Fault{DISP_E_BADPARAMCOUNT, {}});
       if (auto done = member.put(self, call); !done) return std::unexpected(done.error());
       return nothing();
     }
     if (member.get == nullptr) return std::unexpected(Fault{DISP_E_MEMBERNOTFOUND, {}});
+    if (count < member.arguments.min || count > member.arguments.max) {
+      return std::unexpected(Fault{DISP_E_BADPARAMCOUNT, {}});
+    }
     return member.get(self, call);
   }
 };

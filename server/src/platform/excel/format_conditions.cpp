@@ -108,8 +108,7 @@ class Rule final : public ExcelClass<Rule> {
 
 // The Font or Interior of a cell-value or expression rule: the format it gives matched cells.
 template <ExcelObject* (*Make)(StyledCells)>
-Reply rule_format(Rule& r, const Call& c) {
-  if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+Reply rule_format(Rule& r, const Call&) {
   auto rule = r.rule();
   if (!rule) return std::unexpected(rule.error());
   if ((*rule)->type != kCellValue && (*rule)->type != kExpression) {
@@ -122,16 +121,14 @@ Reply rule_format(Rule& r, const Call& c) {
 std::span<const Member<Rule>> Rule::members() {
   static const Member<Rule> table[] = {
       {"Type",
-       [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Rule& r, const Call&) -> Reply {
          auto rule = r.rule();
          if (!rule) return std::unexpected(rule.error());
          return variant_i4((*rule)->type);
        },
        nullptr},
       {"StopIfTrue",
-       [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Rule& r, const Call&) -> Reply {
          auto rule = r.rule();
          if (!rule) return std::unexpected(rule.error());
          return variant_bool((*rule)->stop_if_true);
@@ -146,8 +143,7 @@ std::span<const Member<Rule>> Rule::members() {
        }},
       // Priority is the rule's place among all rules of the sheet, counted from 1.
       {"Priority",
-       [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Rule& r, const Call&) -> Reply {
          const auto it = r.find();
          if (it == r.sheet->format_conditions.end()) return std::unexpected(r.rule().error());
          return variant_i4(static_cast<std::int32_t>(it - r.sheet->format_conditions.begin()) + 1);
@@ -170,8 +166,7 @@ std::span<const Member<Rule>> Rule::members() {
          return {};
        }},
       {"AppliesTo",
-       [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Rule& r, const Call&) -> Reply {
          auto rule = r.rule();
          if (!rule) return std::unexpected(rule.error());
          return object_reply(new_range(r.instance(), r.workbook, r.sheet, (*rule)->applies_to));
@@ -180,7 +175,6 @@ std::span<const Member<Rule>> Rule::members() {
       // ModifyAppliesToRange(Range): the rule moves to the cells of a range of its own sheet.
       {"ModifyAppliesToRange",
        [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto rule = r.rule();
          if (!rule) return std::unexpected(rule.error());
          const auto target =
@@ -193,12 +187,11 @@ std::span<const Member<Rule>> Rule::members() {
          (*rule)->applies_to = target->areas;
          return nothing();
        },
-       nullptr},
+       nullptr, {1, 1}},
       {"Interior", &rule_format<&new_interior>, nullptr},
       {"Font", &rule_format<&new_font>, nullptr},
       {"Delete",
-       [](Rule& r, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Rule& r, const Call&) -> Reply {
          if (auto rule = r.rule(); !rule) return std::unexpected(rule.error());
          r.sheet->format_conditions.erase(r.find());
          return nothing();
@@ -238,8 +231,7 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
   using F = FormatConditions;
   static const Member<F> table[] = {
       {"Count",
-       [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](F& f, const Call&) -> Reply {
          return variant_i4(static_cast<std::int32_t>(std::ranges::count_if(
              f.sheet->format_conditions,
              [&](const FormatCondition& rule) { return touches(rule, f.areas); })));
@@ -247,7 +239,6 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
        nullptr},
       {"Item",
        [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto index = int_arg(*c.args[0]);
          if (!index) return std::unexpected(index.error());
          std::int32_t seen = 0;
@@ -258,11 +249,10 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
          }
          return std::unexpected(Fault{DISP_E_BADINDEX, {}});
        },
-       nullptr},
+       nullptr, {1, 1}},
       // Add(Type, Operator, Formula1, Formula2): cell-value and expression rules only.
       {"Add",
        [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 4); !ok) return std::unexpected(ok.error());
          auto type = int_arg(*c.args[0]);
          if (!type) return std::unexpected(type.error());
          FormatCondition rule;
@@ -288,11 +278,10 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
          if (rule.type == kExpression) rule.operator_ = 0;
          return f.added(std::move(rule));
        },
-       nullptr},
+       nullptr, {1, 4}},
       // AddColorScale(ColorScaleType): 2 or 3 colours.
       {"AddColorScale",
        [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto colors = int_arg(*c.args[0]);
          if (!colors) return std::unexpected(colors.error());
          if (*colors != 2 && *colors != 3) {
@@ -303,18 +292,16 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
          rule.color_scale_type = *colors;
          return f.added(std::move(rule));
        },
-       nullptr},
+       nullptr, {1, 1}},
       {"AddDatabar",
-       [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](F& f, const Call&) -> Reply {
          FormatCondition rule;
          rule.type = kDatabar;
          return f.added(std::move(rule));
        },
        nullptr},
       {"AddIconSetCondition",
-       [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](F& f, const Call&) -> Reply {
          FormatCondition rule;
          rule.type = kIconSets;
          return f.added(std::move(rule));
@@ -322,8 +309,7 @@ std::span<const Member<FormatConditions>> FormatConditions::members() {
        nullptr},
       // Takes the collection's cells out of every rule; a rule left with no cells goes.
       {"Delete",
-       [](F& f, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](F& f, const Call&) -> Reply {
          for (auto& rule : f.sheet->format_conditions) {
            for (const auto& hole : f.areas) {
              std::vector<RangeBounds> kept;

@@ -104,6 +104,11 @@ struct Cell {
 // Keys order cells row by row, left to right.
 using CellKey = std::pair<std::uint32_t, std::uint32_t>;  // (row, column)
 
+inline bool in_area(const RangeBounds& area, const CellKey& key) {
+  return key.first >= area.start_row && key.first <= area.end_row &&
+         key.second >= area.start_column && key.second <= area.end_column;
+}
+
 // A conditional-format rule. A sheet keeps its rules in priority order (the first is
 // priority 1); `id` tells a rule apart while rules around it come and go.
 struct FormatCondition {

@@ -2,12 +2,12 @@
 // rows of these tables.
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 #include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 
+#include "lib/cell_limit.hpp"
 #include "lib/excel_windows/com_helpers.hpp"
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/layout.hpp"
@@ -30,11 +30,6 @@ constexpr std::int32_t kShiftDown = -4121;
 constexpr std::int32_t kShiftToRight = -4161;
 constexpr std::int32_t kShiftUp = -4162;
 constexpr std::int32_t kShiftToLeft = -4159;
-
-std::uint64_t cell_count(const RangeBounds& area) {
-  return std::uint64_t{area.end_row - area.start_row + 1} *
-         (area.end_column - area.start_column + 1);
-}
 
 VARIANT value_variant(const Value& value) {
   return std::visit(
@@ -114,7 +109,7 @@ class Range final : public ExcelClass<Range> {
 
  private:
   const RangeBounds& first() const { return areas_.front(); }
-  bool single_cell() const { return areas_.size() == 1 && cell_count(first()) == 1; }
+  bool single_cell() const { return areas_.size() == 1 && range_cell_count(first()) == 1; }
   Range* derived(std::vector<RangeBounds> areas, Span span = Span::cells) const {
     return new Range(instance(), workbook_, sheet_, std::move(areas), span);
   }
@@ -125,13 +120,12 @@ class Range final : public ExcelClass<Range> {
     return sheet_->find(first().start_row, first().start_column);
   }
 
-  Reply get_value2(const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+  Reply get_value2() {
     if (single_cell()) {
       const Cell* cell = sheet_->find(first().start_row, first().start_column);
       return value_variant(cell == nullptr ? Value{} : cell->value);
     }
-    if (cell_count(first()) > kMaxBlockCells) {
+    if (range_cell_count(first()) > kMaxBlockCells) {
       return std::unexpected(excel_fault("The range is too large for the stand-in to read"));
     }
     const auto& a = first();
@@ -139,10 +133,7 @@ class Range final : public ExcelClass<Range> {
                                 {a.end_column - a.start_column + 1, 1}};
     SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
     for (const auto& [key, cell] : sheet_->cells) {
-      if (key.first < a.start_row || key.first > a.end_row || key.second < a.start_column ||
-          key.second > a.end_column) {
-        continue;
-      }
+      if (!in_area(a, key)) continue;
       LONG indices[2] = {static_cast<LONG>(key.first - a.start_row + 1),
                          static_cast<LONG>(key.second - a.start_column + 1)};
       VARIANT element = value_variant(cell.value);
@@ -157,7 +148,6 @@ class Range final : public ExcelClass<Range> {
   }
 
   PutReply put_value2(const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return ok;
     if (call.value->vt == (VT_ARRAY | VT_VARIANT)) return put_array(*call.value->parray);
     auto entry = cell_from_variant(*call.value);
     if (!entry) return std::unexpected(entry.error());
@@ -177,7 +167,7 @@ class Range final : public ExcelClass<Range> {
       return {};
     }
     for (const auto& area : areas_) {
-      if (cell_count(area) > kMaxBlockCells) {
+      if (range_cell_count(area) > kMaxBlockCells) {
         return std::unexpected(excel_fault("The range is too large for the stand-in to fill"));
       }
     }
@@ -194,7 +184,7 @@ class Range final : public ExcelClass<Range> {
   // Fills the first area from the array's top-left; cells beyond the array get #N/A.
   PutReply put_array(SAFEARRAY& array) {
     const auto& a = first();
-    if (cell_count(a) > kMaxBlockCells) {
+    if (range_cell_count(a) > kMaxBlockCells) {
       return std::unexpected(excel_fault("The range is too large for the stand-in to fill"));
     }
     const UINT dims = SafeArrayGetDim(&array);
@@ -230,18 +220,14 @@ class Range final : public ExcelClass<Range> {
   }
 
   bool contains(const CellKey& key) const {
-    return std::ranges::any_of(areas_, [&](const RangeBounds& a) {
-      return key.first >= a.start_row && key.first <= a.end_row &&
-             key.second >= a.start_column && key.second <= a.end_column;
-    });
+    return std::ranges::any_of(areas_, [&](const RangeBounds& a) { return in_area(a, key); });
   }
 
-  Reply get_count(const Call& call) const {
-    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+  Reply get_count() const {
     std::uint64_t count = 0;
     switch (span_) {
       case Span::cells:
-        for (const auto& area : areas_) count += cell_count(area);
+        for (const auto& area : areas_) count += range_cell_count(area);
         break;
       case Span::rows:
         count = first().end_row - first().start_row + 1;
@@ -260,7 +246,6 @@ class Range final : public ExcelClass<Range> {
   // Item(row, column) counts from the first area's top-left and may leave the range;
   // Item(index) walks the cells row by row, or picks a row or column of Rows or Columns.
   Reply get_item(const Call& call) const {
-    if (auto ok = expect_args(call, 1, 2); !ok) return std::unexpected(ok.error());
     auto first_index = int_arg(*call.args[0]);
     if (!first_index) return std::unexpected(first_index.error());
     const auto& a = first();
@@ -296,7 +281,6 @@ class Range final : public ExcelClass<Range> {
   }
 
   Reply get_special_cells(const Call& call) const {
-    if (auto ok = expect_args(call, 1, 2); !ok) return std::unexpected(ok.error());
     auto type = int_arg(*call.args[0]);
     if (!type) return std::unexpected(type.error());
     if (*type != kCellTypeFormulas || call.args.size() == 2) {
@@ -316,8 +300,7 @@ class Range final : public ExcelClass<Range> {
   // RowHeight and ColumnWidth: one size for the rows (columns) of the first area, or VT_NULL
   // when they differ.
   template <bool Rows>
-  Reply get_size(const Call& call) const {
-    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+  Reply get_size() const {
     const auto& sizes = Rows ? sheet_->row_heights : sheet_->column_widths;
     const double standard = Rows ? kStandardRowHeight : kStandardColumnWidth;
     const auto from = Rows ? first().start_row : first().start_column;
@@ -332,18 +315,11 @@ class Range final : public ExcelClass<Range> {
                          (size == standard ||
                           std::distance(sizes.lower_bound(from), sizes.upper_bound(to)) ==
                               std::int64_t{to} - from + 1);
-    if (!uniform) {
-      VARIANT null;
-      VariantInit(&null);
-      null.vt = VT_NULL;
-      return null;
-    }
-    return variant_r8(size);
+    return uniform ? variant_r8(size) : mixed();
   }
 
   template <bool Rows>
   PutReply put_size(const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return ok;
     double size = 0;
     if (call.value->vt == VT_R8) {
       size = call.value->dblVal;
@@ -391,7 +367,6 @@ class Range final : public ExcelClass<Range> {
   }
 
   Reply insert(const Call& call) {
-    if (auto ok = expect_args(call, 0, 2); !ok) return std::unexpected(ok.error());
     auto axis = shift_axis(call, kShiftDown, kShiftToRight, "Insert");
     if (!axis) return std::unexpected(axis.error());
     if (auto done = insert_cells(*sheet_, first(), *axis); !done) {
@@ -401,7 +376,6 @@ class Range final : public ExcelClass<Range> {
   }
 
   Reply remove(const Call& call) {
-    if (auto ok = expect_args(call, 0, 1); !ok) return std::unexpected(ok.error());
     auto axis = shift_axis(call, kShiftUp, kShiftToLeft, "Delete");
     if (!axis) return std::unexpected(axis.error());
     delete_cells(*sheet_, first(), *axis);
@@ -409,8 +383,7 @@ class Range final : public ExcelClass<Range> {
   }
 
   // Only whole rows or columns (Rows, Columns, EntireRow, EntireColumn) can be fitted.
-  Reply fit(const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+  Reply fit() {
     const auto& a = first();
     const bool rows = span_ == Span::rows || (a.start_column == 1 && a.end_column == kMaxColumns);
     const bool columns = span_ == Span::columns || (a.start_row == 1 && a.end_row == kMaxRows);
@@ -423,7 +396,6 @@ class Range final : public ExcelClass<Range> {
   // (the paste's top-left), to a range of the source's size, or for Copy to a whole multiple of
   // it, tiled. Formulas keep their text unadjusted.
   Reply transfer(const Call& call, bool cut) {
-    if (auto ok = expect_args(call, 1, 1); !ok) return std::unexpected(ok.error());
     const auto* destination = call.args[0]->vt == VT_DISPATCH
                                   ? dynamic_cast<const Range*>(call.args[0]->pdispVal)
                                   : nullptr;
@@ -461,8 +433,7 @@ class Range final : public ExcelClass<Range> {
     // Taken first, so a paste over its own source reads the cells as they were.
     std::vector<std::pair<CellKey, Cell>> taken;
     for (const auto& [key, cell] : sheet_->cells) {
-      if (key.first >= from.start_row && key.first <= from.end_row &&
-          key.second >= from.start_column && key.second <= from.end_column) {
+      if (in_area(from, key)) {
         taken.emplace_back(CellKey{key.first - from.start_row, key.second - from.start_column},
                            cell);
       }
@@ -483,11 +454,7 @@ class Range final : public ExcelClass<Range> {
   }
 
   static void erase_cells(Sheet& sheet, const RangeBounds& area) {
-    std::erase_if(sheet.cells, [&](const auto& item) {
-      const auto& [row, column] = item.first;
-      return row >= area.start_row && row <= area.end_row && column >= area.start_column &&
-             column <= area.end_column;
-    });
+    std::erase_if(sheet.cells, [&](const auto& item) { return in_area(area, item.first); });
   }
 
   friend struct RangeMembers;
@@ -498,80 +465,68 @@ class Range final : public ExcelClass<Range> {
 };
 
 struct RangeMembers {
-  static Reply value2(Range& r, const Call& c) { return r.get_value2(c); }
+  static Reply value2(Range& r, const Call&) { return r.get_value2(); }
   static PutReply set_value2(Range& r, const Call& c) { return r.put_value2(c); }
-  static Reply formula(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply formula(Range& r, const Call&) {
     auto cell = r.only_cell();
     if (!cell) return std::unexpected(cell.error());
     return variant_text(*cell == nullptr ? "" : formula_text(**cell));
   }
   static PutReply set_formula(Range& r, const Call& c) { return r.put_value2(c); }
-  static Reply text(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply text(Range& r, const Call&) {
     auto cell = r.only_cell();
     if (!cell) return std::unexpected(cell.error());
     return variant_text(*cell == nullptr ? "" : formatted_text(**cell));
   }
-  static Reply address(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply address(Range& r, const Call&) {
     return variant_text(format_address(r.areas_));
   }
-  static Reply count(Range& r, const Call& c) { return r.get_count(c); }
-  static Reply rows(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply count(Range& r, const Call&) { return r.get_count(); }
+  static Reply rows(Range& r, const Call&) {
     return object_reply(r.derived(r.areas_, Span::rows));
   }
-  static Reply columns(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply columns(Range& r, const Call&) {
     return object_reply(r.derived(r.areas_, Span::columns));
   }
   static Reply item(Range& r, const Call& c) { return r.get_item(c); }
   static Reply special_cells(Range& r, const Call& c) { return r.get_special_cells(c); }
-  static Reply row_height(Range& r, const Call& c) { return r.get_size<true>(c); }
+  static Reply row_height(Range& r, const Call&) { return r.get_size<true>(); }
   static PutReply set_row_height(Range& r, const Call& c) { return r.put_size<true>(c); }
-  static Reply column_width(Range& r, const Call& c) { return r.get_size<false>(c); }
+  static Reply column_width(Range& r, const Call&) { return r.get_size<false>(); }
   static PutReply set_column_width(Range& r, const Call& c) { return r.put_size<false>(c); }
-  static Reply entire_row(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply entire_row(Range& r, const Call&) {
     std::vector<RangeBounds> rows;
     for (const auto& a : r.areas_) rows.push_back({a.start_row, 1, a.end_row, kMaxColumns});
     return object_reply(r.derived(std::move(rows)));
   }
-  static Reply entire_column(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply entire_column(Range& r, const Call&) {
     std::vector<RangeBounds> columns;
     for (const auto& a : r.areas_) columns.push_back({1, a.start_column, kMaxRows, a.end_column});
     return object_reply(r.derived(std::move(columns)));
   }
   static Reply insert(Range& r, const Call& c) { return r.insert(c); }
   static Reply remove(Range& r, const Call& c) { return r.remove(c); }
-  static Reply auto_fit(Range& r, const Call& c) { return r.fit(c); }
-  static Reply format_conditions(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply auto_fit(Range& r, const Call&) { return r.fit(); }
+  static Reply format_conditions(Range& r, const Call&) {
     return object_reply(new_format_conditions(r.instance(), r.workbook_, r.sheet_, r.areas_));
   }
   static Reply copy(Range& r, const Call& c) { return r.transfer(c, false); }
   static Reply cut(Range& r, const Call& c) { return r.transfer(c, true); }
   // Values, formulas and formats go.
-  static Reply clear(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply clear(Range& r, const Call&) {
     for (const auto& area : r.areas_) Range::erase_cells(*r.sheet_, area);
     return variant_bool(true);
   }
   template <const StyleMember& Style>
-  static Reply style(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply style(Range& r, const Call&) {
     return read_style({r.instance(), r.sheet_, r.areas_}, Style);
   }
   template <const StyleMember& Style>
   static PutReply set_style(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return ok;
     return write_style({r.instance(), r.sheet_, r.areas_}, Style, *c.value, "Range");
   }
   template <ExcelObject* (*Make)(StyledCells)>
-  static Reply format_object(Range& r, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply format_object(Range& r, const Call&) {
     return object_reply(Make({r.instance(), r.sheet_, r.areas_}));
   }
 };
@@ -586,18 +541,18 @@ std::span<const Member<Range>> Range::members() {
       {"Count", &M::count, nullptr},
       {"Rows", &M::rows, nullptr},
       {"Columns", &M::columns, nullptr},
-      {"Item", &M::item, nullptr},
-      {"SpecialCells", &M::special_cells, nullptr},
+      {"Item", &M::item, nullptr, {1, 2}},
+      {"SpecialCells", &M::special_cells, nullptr, {1, 2}},
       {"RowHeight", &M::row_height, &M::set_row_height},
       {"ColumnWidth", &M::column_width, &M::set_column_width},
       {"EntireRow", &M::entire_row, nullptr},
       {"EntireColumn", &M::entire_column, nullptr},
-      {"Insert", &M::insert, nullptr},
-      {"Delete", &M::remove, nullptr},
+      {"Insert", &M::insert, nullptr, {0, 2}},
+      {"Delete", &M::remove, nullptr, {0, 1}},
       {"AutoFit", &M::auto_fit, nullptr},
       {"FormatConditions", &M::format_conditions, nullptr},
-      {"Copy", &M::copy, nullptr},
-      {"Cut", &M::cut, nullptr},
+      {"Copy", &M::copy, nullptr, {1, 1}},
+      {"Cut", &M::cut, nullptr, {1, 1}},
       {"Clear", &M::clear, nullptr},
       {"NumberFormat", &M::style<kNumberFormat>, &M::set_style<kNumberFormat>},
       {"HorizontalAlignment", &M::style<kHorizontalAlignment>,
@@ -639,7 +594,6 @@ class Worksheet final : public ExcelClass<Worksheet> {
 // Rows and Columns of a sheet: all of them, or with an index the one row (column).
 template <bool Rows>
 Reply whole_lines(Worksheet& w, const Call& c) {
-  if (auto ok = expect_args(c, 0, 1); !ok) return std::unexpected(ok.error());
   std::uint32_t from = 1;
   std::uint32_t to = Rows ? kMaxRows : kMaxColumns;
   if (!c.args.empty()) {
@@ -660,8 +614,7 @@ Reply whole_lines(Worksheet& w, const Call& c) {
 std::span<const Member<Worksheet>> Worksheet::members() {
   static const Member<Worksheet> table[] = {
       {"Name",
-       [](Worksheet& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Worksheet& w, const Call&) -> Reply {
          return variant_text(w.sheet->name);
        },
        [](Worksheet& w, const Call& c) -> PutReply {
@@ -675,28 +628,25 @@ std::span<const Member<Worksheet>> Worksheet::members() {
        }},
       {"Range",
        [](Worksheet& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto text = text_arg(*c.args[0]);
          if (!text) return std::unexpected(text.error());
          auto areas = parse_address(*w.workbook, *w.sheet, *text);
          if (!areas) return std::unexpected(excel_fault(areas.error()));
          return object_reply(new Range(w.instance(), w.workbook, w.sheet, std::move(*areas)));
        },
-       nullptr},
+       nullptr, {1, 1}},
       {"UsedRange",
-       [](Worksheet& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Worksheet& w, const Call&) -> Reply {
          return object_reply(
              new Range(w.instance(), w.workbook, w.sheet, {used_bounds(*w.sheet)}));
        },
        nullptr},
-      {"Rows", &whole_lines<true>, nullptr},
-      {"Columns", &whole_lines<false>, nullptr},
+      {"Rows", &whole_lines<true>, nullptr, {0, 1}},
+      {"Columns", &whole_lines<false>, nullptr, {0, 1}},
       // Move(Before): the sheet goes just before another sheet of its workbook and becomes
       // the active one.
       {"Move",
        [](Worksheet& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          const auto* before = c.args[0]->vt == VT_DISPATCH
                                   ? dynamic_cast<const Worksheet*>(c.args[0]->pdispVal)
                                   : nullptr;
@@ -716,11 +666,10 @@ std::span<const Member<Worksheet>> Worksheet::members() {
          w.workbook->active_sheet = at;
          return nothing();
        },
-       nullptr},
+       nullptr, {1, 1}},
       // No confirmation prompt is modelled, so DisplayAlerts does not matter here.
       {"Delete",
-       [](Worksheet& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Worksheet& w, const Call&) -> Reply {
          auto& book = *w.workbook;
          const auto at = w.position();
          if (!at) return std::unexpected(excel_fault("The sheet has been deleted"));
@@ -774,20 +723,18 @@ class Worksheets final : public ExcelClass<Worksheets> {
 std::span<const Member<Worksheets>> Worksheets::members() {
   static const Member<Worksheets> table[] = {
       {"Count",
-       [](Worksheets& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Worksheets& w, const Call&) -> Reply {
          return variant_i4(static_cast<std::int32_t>(w.workbook->sheets.size()));
        },
        nullptr},
       {"Item",
        [](Worksheets& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto at = find_item(w.workbook->sheets, *c.args[0],
                              [](const auto& sheet) -> const std::string& { return sheet->name; });
          if (!at) return std::unexpected(at.error());
          return object_reply(new Worksheet(w.instance(), w.workbook, w.workbook->sheets[*at]));
        },
-       nullptr},
+       nullptr, {1, 1}},
       {"Add",
        [](Worksheets& w, const Call& c) -> Reply {
          if (!c.args.empty()) {
@@ -801,7 +748,7 @@ std::span<const Member<Worksheets>> Worksheets::members() {
                             sheet);
          return object_reply(new Worksheet(w.instance(), w.workbook, std::move(sheet)));
        },
-       nullptr},
+       nullptr, {0, 4}},
   };
   return table;
 }
@@ -844,24 +791,21 @@ class Name final : public ExcelClass<Name> {
 std::span<const Member<Name>> Name::members() {
   static const Member<Name> table[] = {
       {"Name",
-       [](Name& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Name& n, const Call&) -> Reply {
          auto defined = n.defined();
          if (!defined) return std::unexpected(defined.error());
          return variant_text((*defined)->name);
        },
        nullptr},
       {"RefersTo",
-       [](Name& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Name& n, const Call&) -> Reply {
          auto defined = n.defined();
          if (!defined) return std::unexpected(defined.error());
          return variant_text((*defined)->refers_to);
        },
        nullptr},
       {"Delete",
-       [](Name& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Name& n, const Call&) -> Reply {
          auto defined = n.defined();
          if (!defined) return std::unexpected(defined.error());
          std::erase_if(n.workbook->names, [&](const DefinedName& d) { return &d == *defined; });
@@ -886,24 +830,21 @@ class Names final : public ExcelClass<Names> {
 std::span<const Member<Names>> Names::members() {
   static const Member<Names> table[] = {
       {"Count",
-       [](Names& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Names& n, const Call&) -> Reply {
          return variant_i4(static_cast<std::int32_t>(n.workbook->names.size()));
        },
        nullptr},
       {"Item",
        [](Names& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto at = find_item(n.workbook->names, *c.args[0],
                              [](const DefinedName& d) -> const std::string& { return d.name; });
          if (!at) return std::unexpected(at.error());
          return object_reply(new Name(n.instance(), n.workbook, n.workbook->names[*at].name));
        },
-       nullptr},
+       nullptr, {1, 1}},
       // Add(Name, RefersTo) defines a name, or redefines one that exists.
       {"Add",
        [](Names& n, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 2, 2); !ok) return std::unexpected(ok.error());
          auto name = text_arg(*c.args[0]);
          if (!name) return std::unexpected(name.error());
          auto refers_to = text_arg(*c.args[1]);
@@ -922,7 +863,7 @@ std::span<const Member<Names>> Names::members() {
          }
          return object_reply(new Name(n.instance(), n.workbook, *name));
        },
-       nullptr},
+       nullptr, {2, 2}},
   };
   return table;
 }
@@ -944,26 +885,22 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
   using W = WorkbookObject;
   static const Member<W> table[] = {
       {"Name",
-       [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](W& w, const Call&) -> Reply {
          return variant_text(w.workbook->name);
        },
        nullptr},
       {"Worksheets",
-       [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](W& w, const Call&) -> Reply {
          return object_reply(new Worksheets(w.instance(), w.workbook));
        },
        nullptr},
       {"Names",
-       [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](W& w, const Call&) -> Reply {
          return object_reply(new Names(w.instance(), w.workbook));
        },
        nullptr},
       {"Activate",
-       [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](W& w, const Call&) -> Reply {
          auto& books = w.instance()->workbooks;
          const auto it = std::ranges::find(books, w.workbook);
          if (it == books.end()) return std::unexpected(excel_fault("The workbook is closed"));
@@ -973,8 +910,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
        nullptr},
       // A workbook never saved has no file of its own to save into.
       {"Save",
-       [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](W& w, const Call&) -> Reply {
          if (w.workbook->path.empty()) {
            return std::unexpected(excel_fault(fmt::format(
                "'{}' has no file yet; the stand-in saves only opened workbooks",
@@ -988,7 +924,6 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
        nullptr},
       {"SaveCopyAs",
        [](W& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto path = text_arg(*c.args[0]);
          if (!path) return std::unexpected(path.error());
          if (auto ok = save_workbook_file(*w.workbook, *path); !ok) {
@@ -996,7 +931,7 @@ std::span<const Member<WorkbookObject>> WorkbookObject::members() {
          }
          return nothing();
        },
-       nullptr},
+       nullptr, {1, 1}},
   };
   return table;
 }
@@ -1021,21 +956,19 @@ class Workbooks final : public ExcelClass<Workbooks> {
 std::span<const Member<Workbooks>> Workbooks::members() {
   static const Member<Workbooks> table[] = {
       {"Count",
-       [](Workbooks& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Workbooks& w, const Call&) -> Reply {
          return variant_i4(static_cast<std::int32_t>(w.instance()->workbooks.size()));
        },
        nullptr},
       {"Item",
        [](Workbooks& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          const auto& books = w.instance()->workbooks;
          auto at = find_item(books, *c.args[0],
                              [](const auto& book) -> const std::string& { return book->name; });
          if (!at) return std::unexpected(at.error());
          return object_reply(new WorkbookObject(w.instance(), books[*at]));
        },
-       nullptr},
+       nullptr, {1, 1}},
       // A new workbook "Book{n}" with one sheet, made active.
       {"Add",
        [](Workbooks& w, const Call& c) -> Reply {
@@ -1048,12 +981,11 @@ std::span<const Member<Workbooks>> Workbooks::members() {
          book->sheets.back()->name = book->take_sheet_name();
          return w.opened(std::move(book));
        },
-       nullptr},
+       nullptr, {0, 1}},
       // Open(Filename) reads the stand-in's JSON workbook file; the same file again answers
       // with the open workbook.
       {"Open",
        [](Workbooks& w, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto path = text_arg(*c.args[0]);
          if (!path) return std::unexpected(path.error());
          auto book = load_workbook_file(*path);
@@ -1067,7 +999,7 @@ std::span<const Member<Workbooks>> Workbooks::members() {
          }
          return w.opened(std::move(*book));
        },
-       nullptr},
+       nullptr, {1, 1}},
   };
   return table;
 }
@@ -1083,8 +1015,7 @@ class Application final : public ExcelClass<Application> {
 };
 
 template <bool Instance::*Field>
-Reply get_flag(Application& a, const Call& c) {
-  if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+Reply get_flag(Application& a, const Call&) {
   return variant_bool((*a.instance()).*Field);
 }
 
@@ -1099,8 +1030,7 @@ PutReply put_flag(Application& a, const Call& c) {
 // An integer property that accepts only the values listed.
 template <std::int32_t Instance::*Field, std::int32_t... Allowed>
 struct EnumProperty {
-  static Reply get(Application& a, const Call& c) {
-    if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply get(Application& a, const Call&) {
     return variant_i4((*a.instance()).*Field);
   }
   static PutReply put(Application& a, const Call& c) {
@@ -1119,8 +1049,7 @@ using WindowStateProperty = EnumProperty<&Instance::window_state, -4143, -4137, 
 std::span<const Member<Application>> Application::members() {
   static const Member<Application> table[] = {
       {"Workbooks",
-       [](Application& a, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Application& a, const Call&) -> Reply {
          return object_reply(new Workbooks(a.instance()));
        },
        nullptr},
@@ -1133,8 +1062,7 @@ std::span<const Member<Application>> Application::members() {
       {"WindowState", &WindowStateProperty::get, &WindowStateProperty::put},
       // No formula is evaluated: recalculation is accepted and changes nothing.
       {"Calculate",
-       [](Application&, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 0, 0); !ok) return std::unexpected(ok.error());
+       [](Application&, const Call&) -> Reply {
          return nothing();
        },
        nullptr},

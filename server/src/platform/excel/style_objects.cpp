@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "lib/cell_limit.hpp"
 #include "lib/excel_windows/com_helpers.hpp"
 
 namespace kelvo::excel_standin {
@@ -59,18 +59,9 @@ bool each_stored_cell(const Sheet& sheet, const RangeBounds& area, Visit visit) 
     return true;
   }
   for (const auto& [key, cell] : sheet.cells) {
-    if (key.first < area.start_row || key.first > area.end_row ||
-        key.second < area.start_column || key.second > area.end_column) {
-      continue;
-    }
-    if (!visit(cell)) return false;
+    if (in_area(area, key) && !visit(cell)) return false;
   }
   return true;
-}
-
-std::uint64_t cell_count(const RangeBounds& area) {
-  return (std::uint64_t{area.end_row} - area.start_row + 1) *
-         (std::uint64_t{area.end_column} - area.start_column + 1);
 }
 
 // The format of a rule, if the rule still exists.
@@ -238,13 +229,11 @@ class FormatObject final : public ExcelClass<FormatObject<Kind>> {
 
  private:
   template <std::size_t I>
-  static Reply get(FormatObject& object, const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return std::unexpected(ok.error());
+  static Reply get(FormatObject& object, const Call&) {
     return read_style(object.cells, Kind::kMembers[I]);
   }
   template <std::size_t I>
   static PutReply put(FormatObject& object, const Call& call) {
-    if (auto ok = expect_args(call, 0, 0); !ok) return ok;
     return write_style(object.cells, Kind::kMembers[I], *call.value, Kind::kName);
   }
   template <std::size_t... I>
@@ -349,7 +338,6 @@ std::span<const Member<Borders>> Borders::members() {
       // Item(index) of an outer edge; inside and diagonal lines are not modelled.
       {"Item",
        [](Borders& b, const Call& c) -> Reply {
-         if (auto ok = expect_args(c, 1, 1); !ok) return std::unexpected(ok.error());
          auto index = int_arg(*c.args[0]);
          if (!index) return std::unexpected(index.error());
          const auto* edge = std::ranges::find(kEdges, *index, &EdgeEntry::index);
@@ -361,7 +349,7 @@ std::span<const Member<Borders>> Borders::members() {
          std::ranges::transform(b.cells.areas, along.areas.begin(), edge->cells_along);
          return object_reply(edge->make(std::move(along)));
        },
-       nullptr},
+       nullptr, {1, 1}},
   };
   return table;
 }
@@ -378,16 +366,10 @@ Reply read_common_style(const Sheet& sheet, const std::vector<RangeBounds>& area
       ++stored;
       return common.add(read(cell));
     });
-    if (same && stored < cell_count(area)) same = common.add(read(Cell{}));
+    if (same && stored < range_cell_count(area)) same = common.add(read(Cell{}));
     if (!same) break;
   }
-  if (!same) {
-    VARIANT null;
-    VariantInit(&null);
-    null.vt = VT_NULL;
-    return null;
-  }
-  return style_variant(*common.value());
+  return same ? style_variant(*common.value()) : mixed();
 }
 
 Reply read_style(const StyledCells& cells, const StyleMember& member) {
@@ -411,7 +393,7 @@ PutReply write_style(const StyledCells& cells, const StyleMember& member, const 
     return {};
   }
   std::uint64_t total = 0;
-  for (const auto& area : cells.areas) total += cell_count(area);
+  for (const auto& area : cells.areas) total += range_cell_count(area);
   if (total > kMaxBlockCells) {
     return std::unexpected(excel_fault("The range is too large for the stand-in to format"));
   }
