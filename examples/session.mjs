@@ -3,7 +3,7 @@
 // cells, save a copy and show one failing call. Run after `bash scripts/test` (or scripts/setup and a build):
 //   node examples/session.mjs
 
-import { mkdtempSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { call, connect, serverPath } from '../tests/e2e/kelvo_client.mjs';
@@ -13,7 +13,8 @@ console.log(`server: ${serverPath}`);
 const { tools } = await client.listTools();
 console.log(`tools (${tools.length}): ${tools.map((tool) => tool.name).join(', ')}`);
 
-const copy = path.join(mkdtempSync(path.join(tmpdir(), 'kelvo-example-')), 'Report.xlsx');
+const folder = mkdtempSync(path.join(tmpdir(), 'kelvo-example-'));
+const copy = path.join(folder, 'Report.xlsx');
 const steps = [
   ['new_excel_session', {}],
   ['new_workbook', { session_id: 'session-1' }],
@@ -35,3 +36,4 @@ for (const [name, args] of steps) {
   console.log(`${isError ? 'ERROR' : 'ok   '} ${name}: ${text}`);
 }
 await client.close();
+rmSync(folder, { recursive: true, force: true });

@@ -15,6 +15,7 @@
 #include "platform/excel/dispatch.hpp"
 #include "platform/excel/excel.hpp"
 #include "platform/excel/model.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -147,7 +148,8 @@ TEST_F(StandinContract, PutsTakeNoPositionalArgument) {
 }
 
 TEST_F(StandinContract, WorkbooksAndWorkbook) {
-  const auto copy = (std::filesystem::temp_directory_path() / "kelvo_contract_copy.json").string();
+  const kelvo::test::TempFolder folder;
+  const auto copy = folder.file("kelvo_contract_copy.json");
   run({
       {"books", "Count", kGet, {}, "I4:1"},
       {"books", "Add", kCall, {}, "DISPATCH:Workbook(Book2)"},
@@ -171,7 +173,6 @@ TEST_F(StandinContract, WorkbooksAndWorkbook) {
       {"books", "Count", kGet, {}, "I4:3"},
   });
   EXPECT_EQ(instance->active_workbook, 2u);  // the opened book is active
-  std::filesystem::remove(copy);
 }
 
 TEST_F(StandinContract, WorksheetsAddBeforeTheActiveSheet) {

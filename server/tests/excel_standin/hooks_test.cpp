@@ -4,14 +4,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "lib/excel_windows/com_helpers.hpp"
 #include "ole/leak_check.hpp"
 #include "platform/excel/excel.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -184,10 +183,8 @@ TEST_F(StandinHooks, BlockValuesThroughSafeArrays) {
 }
 
 TEST_F(StandinHooks, WorkbookFileRoundTrip) {
-  // A folder of this run's own, so that parallel runs never share the file.
-  std::string folder = (std::filesystem::temp_directory_path() / "kelvo-standin-XXXXXX").string();
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  const auto path = (std::filesystem::path(folder) / "round_trip.json").string();
+  const kelvo::test::TempFolder folder;
+  const auto path = folder.file("round_trip.json");
   {
     auto target = sheet();
     ASSERT_TRUE(put_property(target.get(), "Name", variant_text("Data")));
@@ -227,7 +224,6 @@ TEST_F(StandinHooks, WorkbookFileRoundTrip) {
   auto third_books = get_dispatch_property(third.get(), "Workbooks").value();
   EXPECT_EQ(call_dispatch_method(third_books.get(), "Open", {variant_text(path)}).error().text(),
             fmt::format("Cannot open '{}': not a stand-in workbook file (0x80020009)", path));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(ManualClock, SleepingMovesTimeAndLetsTestsChangeExcel) {

@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <limits>
 
-#include <unistd.h>
-
 #include "excel_windows/backend_fixture.hpp"
 #include "platform/excel/model.hpp"
+#include "support/temp_folder.hpp"
 
 namespace kelvo::testing {
 namespace {
@@ -135,9 +134,8 @@ TEST_F(Workbooks, NewWorkbookIsNamedByExcelShownAndActive) {
 }
 
 TEST_F(Workbooks, SaveCopyKeepsTheWorkbookAndOpensAgainUnderItsFileName) {
-  const auto path = (std::filesystem::temp_directory_path() /
-                     fmt::format("kelvo_com_copy_{}.json", ::getpid()))
-                        .string();
+  const kelvo::test::TempFolder scratch;
+  const auto path = scratch.file("kelvo_com_copy.json");
   excel->workbooks[0]->sheets[0]->put(1, 1, excel_standin::cell_from_entry("42"));
   ASSERT_TRUE(backend->save_copy_as(std::nullopt, "Book1", path));
   EXPECT_EQ(excel->workbooks[0]->name, "Book1");
@@ -148,9 +146,8 @@ TEST_F(Workbooks, SaveCopyKeepsTheWorkbookAndOpensAgainUnderItsFileName) {
   EXPECT_EQ(excel->workbooks[1]->name, std::filesystem::path(path).filename().string());
   EXPECT_EQ(excel->active_workbook, 1u);
   EXPECT_NE(excel->workbooks[1]->sheets[0]->find(1, 1), nullptr);
-  std::filesystem::remove(path);
 
-  const auto folder = std::filesystem::temp_directory_path().string();
+  const auto folder = scratch.path().string();
   EXPECT_EQ(error_of(backend->save_copy_as(std::nullopt, "Book1", folder)),
             fmt::format("Cannot save '{}': the file cannot be written (0x80020009)", folder));
 }

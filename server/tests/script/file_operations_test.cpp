@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "mcp/process_files_with_script/allow_list.hpp"
 #include "script_test_support.hpp"
+#include "support/temp_folder.hpp"
 
 namespace kelvo::test {
 namespace {
@@ -33,11 +33,8 @@ class FileOperationsTest : public ScriptRunnerTest {
  protected:
   void SetUp() override {
     ScriptRunnerTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "kelvo-script-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = fs::canonical(pattern).string();
+    dir_ = folder_.path().string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string file(const std::string& name, const std::string& contents) {
     const auto path = dir_ + "/" + name;
@@ -45,6 +42,7 @@ class FileOperationsTest : public ScriptRunnerTest {
     return path;
   }
 
+  kelvo::test::TempFolder folder_;
   std::string dir_;
 };
 

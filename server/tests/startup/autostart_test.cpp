@@ -18,6 +18,7 @@
 #include "protocol/server_process.hpp"
 #include "protocol/session_lines.hpp"
 #include "startup/autostart.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -61,18 +62,15 @@ mv "$log.tmp" "$log"
 class ProgramTree {
  public:
   explicit ProgramTree(const fs::path& program) {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-startup-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directories(root_ / "bin");
-    server_ = root_ / "bin" / program.filename();
+    fs::create_directories(folder_.path() / "bin");
+    server_ = folder_.path() / "bin" / program.filename();
     fs::copy_file(program, server_);
     fs::permissions(server_, fs::perms::owner_all);
   }
-  ~ProgramTree() { fs::remove_all(root_); }
 
-  const fs::path& root() const { return root_; }
+  const fs::path& root() const { return folder_.path(); }
   std::string server() const { return server_.string(); }
-  fs::path desktop() const { return root_ / "kelvo"; }
+  fs::path desktop() const { return folder_.path() / "kelvo"; }
 
   void write(const fs::path& file, std::string_view text, fs::perms perms) const {
     fs::create_directories(file.parent_path());
@@ -82,11 +80,11 @@ class ProgramTree {
 
   std::optional<Launch> launch(std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(root_ / "launch")) {
+    while (!fs::exists(folder_.path() / "launch")) {
       if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
       std::this_thread::sleep_for(10ms);
     }
-    std::ifstream log(root_ / "launch");
+    std::ifstream log(folder_.path() / "launch");
     Launch seen;
     std::string pid;
     std::getline(log, pid);
@@ -100,7 +98,7 @@ class ProgramTree {
   }
 
  private:
-  fs::path root_;
+  kelvo::test::TempFolder folder_{"kelvo-startup"};
   fs::path server_;
 };
 
