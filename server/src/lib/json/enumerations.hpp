@@ -29,9 +29,9 @@ inline bool is_unit_data(const Value& value, ReadMode mode) {
 
 // Enumeration of names only. The descriptor (a Codec<E> deriving from StringEnumCodec<E>)
 // declares `static constexpr std::string_view name`, `static constexpr std::array names`
-// (indexed by the enumerator's value), `static constexpr std::array aliases` and optionally
-// `static constexpr std::array listed`: every accepted name, second spellings included, in
-// the order the unknown-variant message lists them (without it the message lists `names`).
+// (indexed by the enumerator's value) and optionally `static constexpr std::array aliases`
+// and `static constexpr std::array listed`: every accepted name, second spellings included,
+// in the order the unknown-variant message lists them (without it the message lists `names`).
 template <typename E>
 struct StringEnumCodec {
   static std::string_view schema_name() { return Codec<E>::name; }
@@ -41,8 +41,10 @@ struct StringEnumCodec {
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == text) return static_cast<E>(i);
     }
-    for (const auto& alias : Codec<E>::aliases) {
-      if (alias.name == text) return alias.value;
+    if constexpr (requires { Codec<E>::aliases; }) {
+      for (const auto& alias : Codec<E>::aliases) {
+        if (alias.name == text) return alias.value;
+      }
     }
     if constexpr (requires { Codec<E>::listed; }) {
       static_assert(Codec<E>::listed.size() == names.size() + Codec<E>::aliases.size());
