@@ -23,26 +23,36 @@ TEST(UnicodeWhiteSpace, TrimTable) {
   }
 }
 
-TEST(Utf8, Validity) {
-  const std::pair<std::string_view, bool> cases[] = {
-      {"", true},
-      {"abc", true},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é, €, an emoji
-      {"\xFF", false},
-      {"\xC3", false},                  // truncated
-      {"\xC0\xAF", false},              // overlong
-      {"\xED\xA0\x80", false},          // surrogate
-      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-      {"a\x80" "b", false},             // lone continuation byte
+TEST(Utf8, DecodeFrontTable) {
+  struct Case {
+    std::string_view input;
+    char32_t code_point;
+    std::size_t length;
+    bool well_formed;
   };
-  for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(kelvo::text::is_valid_utf8(input), expected) << input;
+  const Case cases[] = {
+      {"a", U'a', 1, true},
+      {"\xC3\xA9z", U'\u00e9', 2, true},
+      {"\xE2\x82\xAC", U'\u20ac', 3, true},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4, true},
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true},
+      // Ill formed: the longest prefix that could still have begun a sequence.
+      {"\xFF", 0xFFFD, 1, false},
+      {"\x80", 0xFFFD, 1, false},
+      {"\xC0\xAF", 0xFFFD, 1, false},          // overlong
+      {"\xE0\x80\x80", 0xFFFD, 1, false},      // overlong
+      {"\xED\xA0\x80", 0xFFFD, 1, false},      // surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // beyond U+10FFFF
+      {"\xE2\x82", 0xFFFD, 2, false},          // truncated
+      {"\xF0\x9F\x98x", 0xFFFD, 3, false},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = kelvo::text::decode_utf8_front(c.input);
+    EXPECT_EQ(decoded.code_point, c.code_point) << c.input;
+    EXPECT_EQ(decoded.length, c.length) << c.input;
+    EXPECT_EQ(decoded.well_formed, c.well_formed) << c.input;
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(Utf8, ValidityAndLossyTable) {
   struct Case {
@@ -52,13 +62,17 @@ TEST(Utf8, ValidityAndLossyTable) {
   };
   const Case cases[] = {
       {"", true, ""},
+      {"abc", true, "abc"},
       {"abc \u00e9\u20ac\U0001F600", true, "abc \u00e9\u20ac\U0001F600"},
       {"\ufeffx", true, "\ufeffx"},
+      {"\xff", false, "\ufffd"},
       {"a\xffz", false, "a\ufffdz"},
-      {"\xc0\xaf", false, "\ufffd\ufffd"},          // overlong "/"
-      {"\xed\xa0\x80", false, "\ufffd\ufffd\ufffd"},  // a surrogate
+      {"a\x80" "b", false, "a\ufffd" "b"},                        // lone continuation byte
+      {"\xc3", false, "\ufffd"},                                // truncated
+      {"\xc0\xaf", false, "\ufffd\ufffd"},                      // overlong "/"
+      {"\xed\xa0\x80", false, "\ufffd\ufffd\ufffd"},            // a surrogate
       {"\xf4\x90\x80\x80", false, "\ufffd\ufffd\ufffd\ufffd"},  // beyond U+10FFFF
-      {"ok\xe2\x82", false, "ok\ufffd\ufffd"},      // truncated at the end
+      {"ok\xe2\x82", false, "ok\ufffd\ufffd"},                  // truncated at the end
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kelvo::text::is_valid_utf8(c.input), c.valid) << c.input;

@@ -14,7 +14,6 @@ struct Codec<BorderStyle> : StringEnumCodec<BorderStyle> {
   static constexpr std::array<std::string_view, 14> names{
       "none",         "thin",    "medium",        "dashed",     "dotted",           "thick",       "double", "hair",
       "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot"};
-  static constexpr std::array<Alias<BorderStyle>, 0> aliases{};
 };
 
 template <>
@@ -22,7 +21,6 @@ struct Codec<HorizontalAlignment> : StringEnumCodec<HorizontalAlignment> {
   static constexpr std::string_view name = "HorizontalAlignment";
   static constexpr std::array<std::string_view, 8> names{"left",    "center",           "right",       "fill",
                                                          "justify", "centerContinuous", "distributed", "general"};
-  static constexpr std::array<Alias<HorizontalAlignment>, 0> aliases{};
 };
 
 template <>
@@ -39,7 +37,6 @@ struct Codec<RangeUnderlineStyle> : StringEnumCodec<RangeUnderlineStyle> {
   static constexpr std::string_view name = "RangeUnderlineStyle";
   static constexpr std::array<std::string_view, 5> names{"none", "single", "double", "singleAccountant",
                                                          "doubleAccountant"};
-  static constexpr std::array<Alias<RangeUnderlineStyle>, 0> aliases{};
 };
 
 template <>
@@ -49,7 +46,6 @@ struct Codec<PatternFillType> : StringEnumCodec<PatternFillType> {
       "gray50",     "gray75",     "gray25",          "horizontal",     "vertical",           "down",    "up",
       "checker",    "semiGray75", "lightHorizontal", "lightVertical",  "lightDown",          "lightUp", "grid",
       "crissCross", "gray16",     "gray8",           "linearGradient", "rectangularGradient"};
-  static constexpr std::array<Alias<PatternFillType>, 0> aliases{};
 };
 
 // Every instance shares the base name "Patch"; the schema generator numbers them apart.

@@ -5,45 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "lib/text/unicode.hpp"
+
 namespace kelvo::json {
 namespace {
 
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
-
-bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
-
-// Length of the well-formed UTF-8 sequence starting at text[i], or, when it is not
-// well formed, the negated length of its maximal ill-formed prefix (at least one byte),
-// which becomes one U+FFFD.
-int utf8_sequence(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) -> int {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : -1;
-  };
-  const auto lead = static_cast<unsigned char>(text[i]);
-  int length = 0;
-  unsigned char second_lo = 0x80;
-  unsigned char second_hi = 0xBF;
-  if (in(lead, 0xC2, 0xDF)) {
-    length = 2;
-  } else if (in(lead, 0xE0, 0xEF)) {
-    length = 3;
-    if (lead == 0xE0) second_lo = 0xA0;
-    if (lead == 0xED) second_hi = 0x9F;
-  } else if (in(lead, 0xF0, 0xF4)) {
-    length = 4;
-    if (lead == 0xF0) second_lo = 0x90;
-    if (lead == 0xF4) second_hi = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    const int c = byte(static_cast<std::size_t>(k));
-    const unsigned char lo = k == 1 ? second_lo : 0x80;
-    const unsigned char hi = k == 1 ? second_hi : 0xBF;
-    if (c < 0 || !in(static_cast<unsigned char>(c), lo, hi)) return -k;
-  }
-  return length;
-}
 
 void append_escaped_ascii(std::string& out, char c) {
   static constexpr char hex[] = "0123456789abcdef";
@@ -85,14 +52,14 @@ void append_quoted(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    const int length = utf8_sequence(text, i);
-    if (length > 0) {
-      out.append(text.substr(i, static_cast<std::size_t>(length)));
-      i += static_cast<std::size_t>(length);
+    // An ill-formed part becomes one U+FFFD as a whole.
+    const auto decoded = text::decode_utf8_front(text.substr(i));
+    if (decoded.well_formed) {
+      out.append(text.substr(i, decoded.length));
     } else {
       out += replacement_character;
-      i += static_cast<std::size_t>(-length);
     }
+    i += decoded.length;
   }
   out += '"';
 }

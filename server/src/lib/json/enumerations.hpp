@@ -22,11 +22,16 @@ struct Alias {
   E value;
 };
 
+// Whether `value` stands for a variant without data: null, or {} in buffered content.
+inline bool is_unit_data(const Value& value, ReadMode mode) {
+  return value.is_null() || (mode.buffered && value.is_object() && value.empty());
+}
+
 // Enumeration of names only. The descriptor (a Codec<E> deriving from StringEnumCodec<E>)
 // declares `static constexpr std::string_view name`, `static constexpr std::array names`
-// (indexed by the enumerator's value), `static constexpr std::array aliases` and optionally
-// `static constexpr std::array listed`: every accepted name, second spellings included, in
-// the order the unknown-variant message lists them (without it the message lists `names`).
+// (indexed by the enumerator's value) and optionally `static constexpr std::array aliases`
+// and `static constexpr std::array listed`: every accepted name, second spellings included,
+// in the order the unknown-variant message lists them (without it the message lists `names`).
 template <typename E>
 struct StringEnumCodec {
   static std::string_view schema_name() { return Codec<E>::name; }
@@ -36,8 +41,10 @@ struct StringEnumCodec {
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == text) return static_cast<E>(i);
     }
-    for (const auto& alias : Codec<E>::aliases) {
-      if (alias.name == text) return alias.value;
+    if constexpr (requires { Codec<E>::aliases; }) {
+      for (const auto& alias : Codec<E>::aliases) {
+        if (alias.name == text) return alias.value;
+      }
     }
     if constexpr (requires { Codec<E>::listed; }) {
       static_assert(Codec<E>::listed.size() == names.size() + Codec<E>::aliases.size());
@@ -55,8 +62,7 @@ struct StringEnumCodec {
       const auto member = value.begin();
       auto variant = variant_from_name(member.key());
       if (!variant) return variant;
-      const bool unit = member->is_null() || (mode.buffered && member->is_object() && member->empty());
-      if (!unit) return Failure(invalid_type(*member, mode, "unit"));
+      if (!is_unit_data(*member, mode)) return Failure(invalid_type(*member, mode, "unit"));
       return variant;
     }
     return Failure(invalid_type(value, mode, "string or map"));
@@ -106,7 +112,6 @@ void with_alternative(std::size_t index, Fn&& fn) {
 template <typename T>
 struct InternallyTaggedCodec {
   static constexpr std::string_view tag_key = "type";
-
 
   static std::string_view schema_name() { return Codec<T>::name; }
 
@@ -222,7 +227,6 @@ struct Codec<std::monostate> {
 // the whole input, as buffered content; the first that reads gives the value.
 template <typename T>
 struct UntaggedCodec {
-
   static std::string_view schema_name() { return Codec<T>::name; }
 
   static Outcome<T> read(const Value& value, ReadMode mode) {

@@ -174,8 +174,7 @@ struct ExternallyTaggedCodec {
       using A = std::variant_alternative_t<I, VariantOf<T>>;
       constexpr auto shape = detail::shape_of<A>();
       if constexpr (shape == detail::VariantShape::unit) {
-        const bool unit = data.is_null() || (mode.buffered && data.is_object() && data.empty());
-        if (!unit) {
+        if (!is_unit_data(data, mode)) {
           out = Failure(invalid_type(data, mode, "unit"));
         } else {
           out = make<I>(std::monostate{});

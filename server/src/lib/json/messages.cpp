@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "lib/text/unicode.hpp"
+
 namespace kelvo::json {
 namespace {
 
@@ -15,25 +17,13 @@ bool is_non_printing(char32_t c) {
          (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
-// Decodes the UTF-8 sequence at text[i] (the texts of parsed values are valid UTF-8);
-// returns the character and advances i.
-char32_t next_character(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (; extra > 0 && i < text.size(); --extra) {
-    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return c;
-}
-
 std::string quoted_for_message(std::string_view text) {
   std::string out = "\"";
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const char32_t c = next_character(text, i);
-    switch (c) {
+  while (!text.empty()) {
+    const auto decoded = text::decode_utf8_front(text);
+    const auto character = text.substr(0, decoded.length);
+    text.remove_prefix(decoded.length);
+    switch (const char32_t c = decoded.code_point) {
       case U'"': out += "\\\""; break;
       case U'\\': out += "\\\\"; break;
       case U'\0': out += "\\0"; break;
@@ -44,7 +34,7 @@ std::string quoted_for_message(std::string_view text) {
         if (is_non_printing(c)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
         } else {
-          out.append(text.substr(start, i - start));
+          out.append(character);
         }
     }
   }

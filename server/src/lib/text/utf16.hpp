@@ -42,8 +42,8 @@ std::basic_string<Unit> utf8_to_utf16(std::string_view text) {
   out.reserve(text.size());
   while (!text.empty()) {
     const auto decoded = decode_utf8_front(text);
-    const char32_t cp = decoded ? decoded->code_point : char32_t{0xFFFD};
-    text.remove_prefix(decoded ? decoded->length : 1);
+    const char32_t cp = decoded.code_point;
+    text.remove_prefix(decoded.well_formed ? decoded.length : 1);
     if (cp >= 0x10000) {
       out.push_back(static_cast<Unit>(0xD800 + ((cp - 0x10000) >> 10)));
       out.push_back(static_cast<Unit>(0xDC00 + ((cp - 0x10000) & 0x3FF)));

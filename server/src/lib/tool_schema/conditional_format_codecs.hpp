@@ -41,7 +41,6 @@ struct Codec<ConditionalCellValueOperator> : StringEnumCodec<ConditionalCellValu
   static constexpr std::array<std::string_view, 8> names{
       "Between",  "NotBetween", "EqualTo",           "NotEqualTo",
       "GreaterThan", "LessThan", "GreaterThanOrEqual", "LessThanOrEqual"};
-  static constexpr std::array<Alias<ConditionalCellValueOperator>, 0> aliases{};
 };
 
 template <>
