@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "lib/a1_reference.hpp"
 #include "lib/cell_styles_schema/cell_style_patch.hpp"
 #include "lib/outcome.hpp"
 #include "lib/tool_schema/cell_value.hpp"
@@ -121,6 +122,12 @@ class ExcelBackend {
       SessionId session_id, std::string_view workbook_name, ReadSheetSliceKind kind,
       const std::vector<ReadSheetRangesEntry>& sheets) = 0;
 };
+
+// What set_range_values checks in every backend before anything is written, in this order: at
+// least one value, a rectangular grid, the range text (read by `read_range`), and a grid of
+// the destination's size unless it is one value. Gives the destination.
+Outcome<RangeBounds> check_value_grid(std::string_view range, const CellRows& rows,
+                                      Outcome<RangeBounds> (*read_range)(std::string_view));
 
 // use_com true gives the COM backend, false the in-memory one (which never fails).
 Outcome<std::unique_ptr<ExcelBackend>> create_excel_backend(bool use_com);

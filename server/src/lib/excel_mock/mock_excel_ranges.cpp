@@ -142,20 +142,9 @@ Outcome<void> MockExcelBackend::set_range_values(SessionId session_id,
                                                  std::string_view sheet_name,
                                                  std::string_view range, const CellRows& rows) {
   if (auto checked = check_session(session_id); !checked) return checked;
-  if (rows.empty() || rows.front().empty()) {
-    return Failure("set_range_values requires at least one value");
-  }
-  const std::size_t width = rows.front().size();
-  for (const auto& row : rows) {
-    if (row.size() != width) return Failure("set_range_values requires a rectangular values grid");
-  }
-  auto bounds = bounded_range(range);
+  auto bounds = check_value_grid(range, rows, &bounded_range);
   if (!bounds) return Failure(std::move(bounds.error()));
-  const bool single = rows.size() == 1 && width == 1;
-  if (!single && (rows.size() != bounds->row_count() || width != bounds->column_count())) {
-    return Failure(fmt::format("set_range_values dimensions {}x{} do not match destination {}x{}",
-                               rows.size(), width, bounds->row_count(), bounds->column_count()));
-  }
+  const bool single = rows.size() == 1 && rows.front().size() == 1;
   auto sheet = find_workbook_sheet(workbook_name, sheet_name);
   if (!sheet) return Failure(std::move(sheet.error()));
   for_each_cell(*bounds, [&](std::uint32_t row, std::uint32_t column) {

@@ -120,23 +120,10 @@ ComResult<void> write_range_values(IDispatch* range,
 
 // The checks made before Excel is contacted; the destination's bounds when they pass.
 ComResult<RangeBounds> check_grid(std::string_view range, const CellRows& rows) {
-  if (rows.empty() || rows.front().empty()) return std::unexpected(com_error(std::string(kNoValues)));
-  const std::size_t width = rows.front().size();
-  if (std::ranges::any_of(rows, [&](const auto& row) { return row.size() != width; })) {
-    return std::unexpected(com_error("set_range_values requires a rectangular values grid"));
-  }
-  auto bounds = parse_range_reference(range);
+  auto bounds = check_value_grid(range, rows, &parse_range_reference);
   if (!bounds) return std::unexpected(com_error(std::move(bounds.error())));
-  const std::uint64_t destination_rows = std::uint64_t{bounds->end_row} - bounds->start_row + 1;
-  const std::uint64_t destination_columns =
-      std::uint64_t{bounds->end_column} - bounds->start_column + 1;
-  const bool single = rows.size() == 1 && width == 1;
-  if (!single && (rows.size() != destination_rows || width != destination_columns)) {
-    return std::unexpected(com_error(
-        fmt::format("set_range_values dimensions {}x{} do not match destination {}x{}",
-                    rows.size(), width, destination_rows, destination_columns)));
-  }
   // A single formula is written cell by cell, so its destination is bounded like a read.
+  const bool single = rows.size() == 1 && rows.front().size() == 1;
   if (single && rows.front().front().is_formula()) {
     if (auto within = check_cell_limit(range, range_cell_count(*bounds)); !within) {
       return std::unexpected(com_error(std::move(within.error())));
@@ -183,7 +170,7 @@ Outcome<void> WindowsExcelBackend::set_range_values(SessionId session_id,
     auto target = open_target(session_id, workbook_name, sheet_name);
     if (!target) return std::unexpected(std::move(target.error()));
     const bool single = rows.size() == 1 && rows.front().size() == 1;
-    const std::uint64_t columns = std::uint64_t{bounds->end_column} - bounds->start_column + 1;
+    const std::uint64_t columns = bounds->column_count();
     const std::uint64_t band_rows = std::max<std::uint64_t>(options_.max_cells_per_write / columns, 1);
     // Bands of whole rows; what earlier bands wrote stays when a later one fails.
     for (std::uint64_t top = bounds->start_row; top <= bounds->end_row;) {

@@ -45,8 +45,8 @@ std::expected<CellRows, SeedGridError> seed_grid(std::string_view to_range, cons
   const SeedGridMismatch sizes{
       .grid_rows = texts.size(),
       .grid_columns = texts.empty() ? 0 : texts.front().size(),
-      .destination_rows = std::uint64_t{bounds->end_row} - bounds->start_row + 1,
-      .destination_columns = std::uint64_t{bounds->end_column} - bounds->start_column + 1,
+      .destination_rows = bounds->row_count(),
+      .destination_columns = bounds->column_count(),
   };
   const bool single_cell = sizes.grid_rows == 1 && sizes.grid_columns == 1;
   const bool fits = sizes.grid_rows == sizes.destination_rows && sizes.grid_columns == sizes.destination_columns;
