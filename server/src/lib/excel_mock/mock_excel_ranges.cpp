@@ -1,11 +1,8 @@
-#include <array>
-#include <charconv>
-#include <cmath>
-
 #include <fmt/format.h>
 
 #include "lib/cell_limit.hpp"
 #include "lib/excel_mock/mock_excel_backend.hpp"
+#include "lib/text/number_text.hpp"
 #include "lib/text/unicode.hpp"
 
 namespace kelvo {
@@ -78,19 +75,10 @@ Outcome<SheetRange> parse_sheet_range(std::string_view text) {
 }
 
 // Plain decimal with the fewest digits that read back as the same number, never an exponent.
-std::string format_number_text(double number) {
-  if (std::isnan(number)) return "NaN";
-  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-  std::array<char, 400> buffer;  // the longest fixed form (the smallest subnormal) fits
-  const auto written =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed);
-  return std::string(buffer.data(), written.ptr);
-}
-
 std::string formatted_value(const CellValue* value) {
   if (value == nullptr) return {};
   if (const auto* text = value->as_text()) return *text;
-  if (const auto* number = value->as_number()) return format_number_text(*number);
+  if (const auto* number = value->as_number()) return text::fixed_number_text(*number);
   if (const auto* boolean = value->as_boolean()) return *boolean ? "TRUE" : "FALSE";
   return {};
 }

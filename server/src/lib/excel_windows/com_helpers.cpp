@@ -1,13 +1,13 @@
 #include "lib/excel_windows/com_helpers.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <ranges>
 
 #include <fmt/format.h>
 
+#include "lib/text/number_text.hpp"
 #include "lib/text/utf16.hpp"
 
 namespace kelvo::excel_windows {
@@ -347,16 +347,8 @@ std::optional<std::string> variant_to_display_text(const VARIANT& value) {
   switch (value.vt) {
     case VT_I4:
       return fmt::format("{}", value.lVal);
-    case VT_R8: {
-      const double number = value.dblVal;
-      if (std::isnan(number)) return "NaN";
-      if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
-      // Fixed notation without a precision gives the shortest digits that read back the same.
-      char buffer[400];
-      const auto end = std::to_chars(buffer, buffer + sizeof buffer, number,
-                                     std::chars_format::fixed).ptr;
-      return std::string(buffer, end);
-    }
+    case VT_R8:
+      return text::fixed_number_text(value.dblVal);
     case VT_BSTR:
       return bstr_to_text(value.bstrVal);
     case VT_BOOL:
