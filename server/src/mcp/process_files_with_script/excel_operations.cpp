@@ -90,18 +90,11 @@ Outcome<void> edit(const ScriptRuntimeState& state, const std::string& sheet_nam
                                                                sheet_name, clear.to_range));
 }
 
-// The range parser's text and the size mismatch carry no prefix.
-std::string seed_error_text(const server::SeedGridError& error) {
-  if (const auto* range_error = std::get_if<std::string>(&error)) return *range_error;
-  const auto& sizes = std::get<server::SeedGridMismatch>(error);
-  return fmt::format("seed grid dimensions {}x{} do not match destination {}x{}", sizes.grid_rows,
-                     sizes.grid_columns, sizes.destination_rows, sizes.destination_columns);
-}
-
 Outcome<void> edit(const ScriptRuntimeState& state, const std::string& sheet_name,
                    const EditSheetOperation::Seed& seed) {
   auto grid = server::seed_grid(seed.to_range, seed.rows);
-  if (!grid) return Failure(seed_error_text(grid.error()));
+  // The range parser's text and the size mismatch carry no prefix.
+  if (!grid) return Failure(server::seed_error_text(grid.error(), "seed grid"));
   return failed_as("editSheet seed",
                    excel(state).set_range_values(state.session_id, state.workbook_id, sheet_name,
                                                  seed.to_range, std::move(*grid)));

@@ -1,7 +1,5 @@
 #include "mcp/server/content_tools.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -38,16 +36,9 @@ Outcome<void> apply(const SheetTarget& target, const EditSheetOperation::Clear& 
   return target.excel.clear_range(target.session_id, target.workbook_name, target.sheet_name, clear.to_range);
 }
 
-std::string seed_error_text(const SeedGridError& error) {
-  if (const auto* range_error = std::get_if<std::string>(&error)) return *range_error;
-  const auto& sizes = std::get<SeedGridMismatch>(error);
-  return fmt::format("Seed grid dimensions {}x{} do not match destination {}x{}", sizes.grid_rows, sizes.grid_columns,
-                     sizes.destination_rows, sizes.destination_columns);
-}
-
 Outcome<void> apply(const SheetTarget& target, const EditSheetOperation::Seed& seed) {
   auto grid = seed_grid(seed.to_range, seed.rows);
-  if (!grid) return Failure(seed_error_text(grid.error()));
+  if (!grid) return Failure(seed_error_text(grid.error(), "Seed grid"));
   // The range as the caller wrote it: a single value fills all of it.
   return target.excel.set_range_values(target.session_id, target.workbook_name, target.sheet_name, seed.to_range,
                                        std::move(*grid));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "lib/a1_reference.hpp"
 
 namespace kelvo::mcp::server {
@@ -52,6 +54,13 @@ std::expected<CellRows, SeedGridError> seed_grid(std::string_view to_range, cons
   const bool fits = sizes.grid_rows == sizes.destination_rows && sizes.grid_columns == sizes.destination_columns;
   if (!single_cell && !fits) return std::unexpected(SeedGridError(sizes));
   return to_seed_grid(texts);
+}
+
+std::string seed_error_text(const SeedGridError& error, std::string_view grid_name) {
+  if (const auto* range_error = std::get_if<std::string>(&error)) return *range_error;
+  const auto& sizes = std::get<SeedGridMismatch>(error);
+  return fmt::format("{} dimensions {}x{} do not match destination {}x{}", grid_name, sizes.grid_rows,
+                     sizes.grid_columns, sizes.destination_rows, sizes.destination_columns);
 }
 
 }  // namespace kelvo::mcp::server

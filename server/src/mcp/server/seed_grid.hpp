@@ -1,8 +1,8 @@
 #pragma once
 
 // The seed grid: the literal rows of a "seed" edit turned into the cell values written over
-// its destination range. The edit_sheet tool and the script's editSheet share it; each words
-// its own size-mismatch message from the numbers given here.
+// its destination range. The edit_sheet tool and the script's editSheet share it; each names
+// the grid in its own words in the size-mismatch message.
 
 #include <cstdint>
 #include <expected>
@@ -42,5 +42,9 @@ using SeedGridError = std::variant<std::string, SeedGridMismatch>;
 // grid is accepted for any destination: the worker writes its one value into every cell.
 // The rows are not looked at when the range does not parse.
 std::expected<CellRows, SeedGridError> seed_grid(std::string_view to_range, const std::vector<std::string>& rows);
+
+// The range parser's text as it is, or "{grid_name} dimensions RxC do not match destination
+// RxC".
+std::string seed_error_text(const SeedGridError& error, std::string_view grid_name);
 
 }  // namespace kelvo::mcp::server
